@@ -1,0 +1,250 @@
+// The step motor's per-sample tick, channel values, start/stop, drift, generator and resets.
+
+#include <cmath>
+
+#include "engine/motor.h"
+
+namespace tvinne {
+
+namespace {
+
+int32_t posMod(int32_t v, int32_t m) noexcept { return ((v % m) + m) % m; }
+
+} // namespace
+
+float Motor::draw() noexcept
+{
+    uint64_t x = rng;
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    rng = x;
+    return (float) ((double) (x >> 11) * 0x1p-52) - 1.0f;
+}
+
+float Motor::stegA(const Panel& p, int32_t s) const noexcept
+{
+    float v;
+    if (p.mode < 3) {
+        const int32_t i = posMod(s, 12);
+        v = p.a[i] + creepA[i];
+    } else {
+        const int32_t i = posMod(s, 24);
+        v = i < 12 ? p.a[i] + creepA[i] : p.b[i - 12] + creepB[i - 12];
+    }
+    float volts;
+    if (v < 0.0f) volts = -1.0f;
+    else if (v > 1.0f) volts = 1.0f;
+    else volts = v + v - 1.0f;
+    return p.range5 ? volts * 5.0f : volts;
+}
+
+float Motor::drift(const Panel& p, int32_t channel) const noexcept
+{
+    if (!(p.kall > 0.0f)) return 0.0f;
+    const double t = elapsed;
+    const double c = 1.37 * channel;
+    const double e = std::exp(-t / 30.0);
+    const double slow = 0.25 * e * (0.6 * std::sin(0.23 * t + c) + 0.4 * std::sin(0.071 * t + 2.0 * c + 1.0) + 1.0);
+    const double fast = 0.015 * e * (0.5 * std::sin(1.9 * t + c) + 0.5 * std::sin(0.61 * t + 3.1 * c));
+    return (float) ((slow + fast) * p.kall);
+}
+
+void Motor::stoppa() noexcept
+{
+    tempoFactor = 1.0;
+    phase = 0.0;
+    step = startStep = advB = advC = 0;
+    running = started = false;
+    stepRequest = false;
+    gateRemaining = 0;
+    gearIdxB = gearIdxC = 0;
+    triggerState = -1;
+    gearFracB = gearFracC = 0.0;
+}
+
+void Motor::hem() noexcept
+{
+    for (int i = 0; i < 12; ++i) creepA[i] = creepB[i] = creepC[i] = creepTid[i] = 0.0f;
+}
+
+void Motor::nollstall() noexcept
+{
+    stoppa();
+    gateLength = 0;
+    outA = outB = voltsC = targetA = targetB = 0.0f;
+    elapsed = 0.0;
+    hem();
+}
+
+void Motor::startStop(const Panel& p) noexcept
+{
+    if (runType(p) == 0) return;
+    tempoFactor = 1.0;
+    phase = 0.0;
+    step = startStep = advB = advC = 0;
+    gateRemaining = 0;
+    gearIdxB = gearIdxC = 0;
+    triggerState = -1;
+    gearFracB = gearFracC = 0.0;
+    if (running) {
+        running = started = false;
+    } else {
+        running = true;
+        started = false;
+    }
+}
+
+bool Motor::gear(bool geared, int32_t vaxel, int32_t langd, int32_t& idx, double frac,
+                 int32_t& adv, bool stepped, bool fire, bool justStarted, bool req) noexcept
+{
+    if (!geared) return fire;
+    const int32_t n = clampI(langd, 1, 12);
+    idx = posMod(idx, n);
+    if (stepped) adv = 0;
+    if (!started) return false;
+    if (triggerState > 0 && !fire) return false;
+    double prog = (phase - triggerOffset) / (1.0 - triggerOffset);
+    if (!(prog >= 0.0)) prog = 0.0;
+    const double pos = prog * kVaxel[clampI(vaxel, 0, 8)] + frac + 1e-10;
+    const int32_t moved = (int32_t) std::floor(pos);
+    if (moved > adv && running) {
+        idx = posMod(idx + moved - adv, n);
+        adv = moved;
+        return true;
+    }
+    return fire && (justStarted || frac < 1e-9 || req);
+}
+
+void Motor::openGate(const Panel& p) noexcept
+{
+    double r = stepHz(p);
+    if (!p.gridMode && p.tidPa) {
+        const double f = tidFaktor(p, step);
+        r = r / (f > 0.05 ? f : 0.05);
+    }
+    const double t = r > 0.01 ? 1.0 / r : 100.0;
+    double d;
+    if (p.duty < 0.0f) d = 0.03;
+    else if (p.duty > 1.0f) d = 0.03 + 0.93;
+    else if (p.duty >= 0.0f) d = 0.03 + 0.93 * p.duty;
+    else d = 0.03; // not a number
+    // Taken left to right and truncated: the gate figures depend on it.
+    const int64_t len = (int64_t) (t * d * sampleRate);
+    gateLength = len < 1 ? 1 : len;
+    gateRemaining = p.on[posMod(step, 12)] ? gateLength : 0;
+}
+
+bool Motor::tick(const Panel& p) noexcept
+{
+    bStepped = cStepped = false;
+    const bool req = stepRequest;
+    elapsed += 1.0 / sampleRate;
+
+    bool stepped = false;
+    bool justStarted = false;
+
+    if (!started) {
+        if (running || req) {
+            started = true;
+            stepRequest = false;
+            pendulumDir = 1;
+            cycleCount = 0;
+            const int32_t e = loopLength(p);
+            // The start step may come from outside (a host-grid placement): keep it on the layout.
+            int32_t s = posMod(startStep, layoutLength(p));
+            if (p.direction == 1) s = (e - 1) - (s % e);
+            step = s;
+            startStep = 0;
+            justStarted = true;
+            const int32_t cable = cableOf(p, s);
+            if (cable == 2) {
+                stoppa();
+                return false;
+            }
+            stepped = cable != 1 || framat(p);
+        }
+    } else {
+        stepRequest = false;
+        const double i0 = phaseInc;
+        bool moved = false;
+        if (req) {
+            phase = 0.0;
+            moved = framat(p);
+        } else if (running) {
+            phase += phaseInc;
+            if (phase >= 0.9999999999) {
+                phase = phase - 1.0 > 0.0 ? phase - 1.0 : 0.0;
+                moved = framat(p);
+            }
+        }
+        if (moved) {
+            refresh(p);
+            // The left-over phase belongs to the old step's rate.
+            phase = phase * (phaseInc / i0);
+            stepped = true;
+        }
+    }
+
+    if (stepped) {
+        refresh(p);
+        triggerState = 1;
+        if (req || p.gridMode) {
+            triggerOffset = 0.0;
+        } else {
+            const double w = (step % 2 == 1) ? (double) p.swing * 0.44 : 0.0;
+            const double l = p.slapPa ? (double) p.slap[posMod(step, 12)] * 0.45 : 0.0;
+            const double sum = w + l;
+            triggerOffset = sum >= 0.89 ? 0.89 : (sum > 0.0 ? sum : 0.0);
+        }
+    }
+
+    const bool fire = triggerState > 0 && phase + 1e-10 >= triggerOffset;
+
+    const bool gearedB = p.vaxelB != 0 && p.mode < 3;
+    const bool gearedC = p.vaxelC != 0;
+    const bool bStep = gear(gearedB, p.vaxelB, p.langdB, gearIdxB, gearFracB, advB, stepped, fire, justStarted, req);
+    const bool cStep = gear(gearedC, p.vaxelC, p.langdC, gearIdxC, gearFracC, advC, stepped, fire, justStarted, req);
+    bStepped = bStep;
+    cStepped = cStep;
+
+    if (bStep) {
+        if (p.mode >= 3) {
+            targetB = stegA(p, step);
+        } else {
+            const int32_t i = posMod(gearedB ? gearIdxB : step, 12);
+            const float v = p.b[i] + creepB[i];
+            float volts;
+            if (v < 0.0f) volts = -1.0f;
+            else if (v > 1.0f) volts = 1.0f;
+            else volts = 2.0f * v - 1.0f;
+            targetB = p.range5 ? volts * 5.0f : volts;
+        }
+        refresh(p);
+    }
+    if (cStep) {
+        const int32_t j = posMod(gearedC ? gearIdxC : step, 12);
+        const float v = p.c[j] + creepC[j];
+        voltsC = v < 0.0f ? 0.0f : (v > 1.0f ? 5.0f : 5.0f * v);
+        refresh(p);
+    }
+    if (fire) {
+        triggerState = -1;
+        targetA = stegA(p, step);
+        refresh(p);
+        openGate(p);
+    } else if (gateRemaining > 0) {
+        --gateRemaining;
+    }
+
+    const float nA = (targetA - outA) * glideA + outA;
+    if (nA == outA) outA = targetA;
+    else outA = glideA >= 1.0f ? targetA : nA;
+    const float nB = (targetB - outB) * glideB + outB;
+    if (nB == outB) outB = targetB;
+    else outB = glideB >= 1.0f ? targetB : nB;
+
+    return fire;
+}
+
+} // namespace tvinne

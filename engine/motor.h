@@ -1,0 +1,82 @@
+#pragma once
+// The step motor: clock, step counter, trigger and gate, gears, voltages with glide, creep.
+
+#include <cstdint>
+
+#include "engine/panel.h"
+
+namespace tvinne {
+
+struct Motor {
+    double tempoFactor = 1.0;
+    int32_t pendulumDir = 1;
+    int32_t cycleCount = 0;
+    bool bStepped = false;
+    bool cStepped = false;
+    float glideA = 1.0f;
+    float glideB = 1.0f;
+    double sampleRate = 48000.0;
+    double phase = 0.0;
+    int32_t step = 0;
+    int32_t startStep = 0;
+    int32_t advB = 0;
+    int32_t advC = 0;
+    double phaseInc = 1.0 / 6000.0;
+    double triggerOffset = 0.0;
+    bool running = false;
+    bool started = false;
+    bool stepRequest = false; // set and consumed on the audio thread only
+    int64_t gateRemaining = 0;
+    int64_t gateLength = 0;
+    int64_t triggerState = -1;
+    int32_t gearIdxB = 0;
+    int32_t gearIdxC = 0;
+    double gearFracB = 0.0;
+    double gearFracC = 0.0;
+    double elapsed = 0.0;
+    float outA = 0.0f;
+    float outB = 0.0f;
+    float voltsC = 0.0f;
+    float targetA = 0.0f;
+    float targetB = 0.0f;
+    float creepA[12] = {};
+    float creepB[12] = {};
+    float creepC[12] = {};
+    float creepTid[12] = {};
+    uint64_t rng = 0x9E3779B97F4A7C15ull;
+
+    // One sample; true when row A triggers.
+    bool tick(const Panel& p) noexcept;
+    // Value of channel A for step s, in volts.
+    float stegA(const Panel& p, int32_t s) const noexcept;
+    void startStop(const Panel& p) noexcept;
+    // Cold-start drift of channel 0 (A) or 1 (B), in volts.
+    float drift(const Panel& p, int32_t channel) const noexcept;
+
+    // Step rate and step time.
+    double stepHz(const Panel& p) const noexcept;
+    double tidFaktor(const Panel& p, int32_t s) const noexcept;
+    void refresh(const Panel& p) noexcept;
+
+    // Step advance; false when it stopped the motor.
+    bool framat(const Panel& p) noexcept;
+    void krypa(const Panel& p) noexcept;
+
+    // A draw in [-1, 1) from the motor's xorshift64.
+    float draw() noexcept;
+
+    // The resets the block driver, framat and the tick apply.
+    void stoppa() noexcept;     // stop: rewinds and ends the run
+    void nollstall() noexcept;  // full reset: stop plus outputs, drift clock and creep
+    void hem() noexcept;        // creep clear (HEM, and whenever a preset is applied)
+
+private:
+    double baseRate(const Panel& p) const noexcept;
+    double modulate(const Panel& p, double r) const noexcept;
+    bool gear(bool geared, int32_t vaxel, int32_t langd, int32_t& idx, double frac,
+              int32_t& adv, bool stepped, bool fire, bool justStarted, bool req) noexcept;
+    void gearAtStep(int32_t vaxel, int32_t langd, int32_t& idx, double& frac, int32_t adv) noexcept;
+    void openGate(const Panel& p) noexcept;
+};
+
+} // namespace tvinne
