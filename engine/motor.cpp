@@ -10,6 +10,13 @@ namespace {
 
 int32_t posMod(int32_t v, int32_t m) noexcept { return ((v % m) + m) % m; }
 
+inline float glide(float out, float target, float g) noexcept
+{
+    const float n = (target - out) * g + out;
+    if (n == out) return target; // converged: snap
+    return g >= 1.0f ? target : n;
+}
+
 } // namespace
 
 float Motor::draw() noexcept
@@ -203,8 +210,8 @@ bool Motor::tick(const Panel& p) noexcept
 
     const bool gearedB = p.vaxelB != 0 && p.mode < 3;
     const bool gearedC = p.vaxelC != 0;
-    const bool bStep = gear(gearedB, p.vaxelB, p.langdB, gearIdxB, gearFracB, advB, stepped, fire, justStarted, req);
-    const bool cStep = gear(gearedC, p.vaxelC, p.langdC, gearIdxC, gearFracC, advC, stepped, fire, justStarted, req);
+    const bool bStep = !gearedB ? fire : gear(gearedB, p.vaxelB, p.langdB, gearIdxB, gearFracB, advB, stepped, fire, justStarted, req);
+    const bool cStep = !gearedC ? fire : gear(gearedC, p.vaxelC, p.langdC, gearIdxC, gearFracC, advC, stepped, fire, justStarted, req);
     bStepped = bStep;
     cStepped = cStep;
 
@@ -237,12 +244,9 @@ bool Motor::tick(const Panel& p) noexcept
         --gateRemaining;
     }
 
-    const float nA = (targetA - outA) * glideA + outA;
-    if (nA == outA) outA = targetA;
-    else outA = glideA >= 1.0f ? targetA : nA;
-    const float nB = (targetB - outB) * glideB + outB;
-    if (nB == outB) outB = targetB;
-    else outB = glideB >= 1.0f ? targetB : nB;
+    // A channel at its target stays there; skipping the arithmetic then changes no bit.
+    if (outA != targetA) outA = glide(outA, targetA, glideA);
+    if (outB != targetB) outB = glide(outB, targetB, glideB);
 
     return fire;
 }
