@@ -1,12 +1,136 @@
 #pragma once
-// The per-sample MIDI engine. (Skeleton: voices and outputs arrive with the note stage.)
+// The per-sample MIDI engine: nine voice slots, the four outputs, portamento and controllers.
+// The work of a sample is done into a small fixed list of messages and then handed to the
+// caller's emit in that order, so the engine itself need not be a template.
+
+#include <cstdint>
 
 #include "engine/expansion.h"
 #include "engine/motor.h"
+#include "engine/panel.h"
 
 namespace tvinne {
 
+// A free slot holds note -1, channel 1 and zero elsewhere.
+struct Voice {
+    int32_t note = -1;
+    int32_t channel = 1;
+    int32_t step = 0;
+    int64_t gateLeft = 0;
+    int64_t gateLength = 0;
+    double ratchetInterval = 0.0;
+    double ratchetCountdown = 0.0;
+    int32_t ratchetsLeft = 0;
+    int32_t velocity = 0;
+    bool sounding = false;
+};
+
+// The messages of one sample, in the order they are to leave. One sample sends at most about
+// seventy (every slot ending and striking, the note loop with chords, four outputs in NRPN form
+// with their extra controllers); the list holds more than that.
+struct Utskick {
+    struct Msg {
+        int32_t status;
+        int32_t data1;
+        int32_t data2;
+    };
+    static constexpr int kMax = 128;
+    Msg msg[kMax];
+    int32_t n = 0;
+
+    void push(int32_t status, int32_t data1, int32_t data2) noexcept
+    {
+        if (n < kMax) msg[n++] = {status, data1, data2};
+    }
+    void noteOff(int32_t channel, int32_t note) noexcept { push(0x80 + channel - 1, note, 0); }
+    void noteOn(int32_t channel, int32_t note, int32_t velocity) noexcept { push(0x90 + channel - 1, note, velocity); }
+    void control(int32_t channel, int32_t number, int32_t value) noexcept { push(0xB0 + channel - 1, number, value); }
+    void bend(int32_t channel, int32_t value) noexcept { push(0xE0 + channel - 1, value & 0x7F, value >> 7); }
+
+    template <class Emit>
+    void skicka(int sampleOffset, Emit& emit) const
+    {
+        for (int32_t i = 0; i < n; ++i) emit((int) msg[i].status, (int) msg[i].data1, (int) msg[i].data2, sampleOffset);
+    }
+};
+
+inline constexpr int kVoices = 9; // 0 A, 1 B, 2 C, 3 AB, 4 TRIG, 5 MULTIPLE TRIG, 6..8 chord notes of A
+
 struct MidiEngine : Expansion {
+    Voice voices[kVoices];
+
+    // Controller and pitch-bend state.
+    bool chanUsed[16] = {};
+    int32_t lastCh[4] = {};
+    int32_t portaCh = 1;
+    int32_t lastValue[4] = {-1, -1, -1, -1};
+
+    // Output settings, written by the block driver before the first tick of a block.
+    int32_t dest[4] = {1, 2, 4, 0}; // 0 Av, 1 Ton, 2 CC, 3 Pitchbend, 4 Velocity
+    int32_t cc[4] = {1, 74, 71, 16};
+    bool trig[12] = {};
+    int32_t channel = 1;
+    int32_t baseNote = 48;
+    int32_t trigChannel = 10;
+    int32_t trigNote = 36;
+    float velocityScale = 1.0f;
+    bool navMute = false;
+    bool multi = false;
+    bool gateC = false;
+    int32_t pulseNote = 60;
+
+    int32_t portaValue = -1;
+    int32_t ccCounter = 0;
+    bool armed = false;
+    bool lastGate = false;
+
+    // One sample: advances the motor and emits this sample's messages at sampleOffset.
+    template <class Emit>
+    void tick(Motor& motor, const Panel& panel, double sampleRate, int sampleOffset, Emit emit) noexcept
+    {
+        Utskick ut;
+        tick(motor, panel, sampleRate, ut);
+        ut.skicka(sampleOffset, emit);
+    }
+
+    // Ends every voice, centres the bend on every channel bent, turns portamento off, disarms.
+    template <class Emit>
+    void flush(int sampleOffset, Emit emit) noexcept
+    {
+        Utskick ut;
+        flush(ut);
+        ut.skicka(sampleOffset, emit);
+    }
+
+    // Ends one slot (the block driver's switched-off steps).
+    template <class Emit>
+    void releaseVoice(int slot, int sampleOffset, Emit emit) noexcept
+    {
+        Utskick ut;
+        releaseVoice(slot, ut);
+        ut.skicka(sampleOffset, emit);
+    }
+
+    void tick(Motor& motor, const Panel& panel, double sampleRate, Utskick& ut) noexcept;
+    void flush(Utskick& ut) noexcept;
+    void releaseVoice(int slot, Utskick& ut) noexcept;
+
+private:
+    struct Ljud; // what the notes of one sample share: panel, sample rate, gate cap
+
+    void upkeep(const Motor& m, bool fire, int64_t cap, Utskick& ut) noexcept;
+    void stepNotes(const Motor& m, const Ljud& l, bool fire, Utskick& ut) noexcept;
+    void startNote(const Ljud& l, int slot, int32_t note, int32_t ch, int32_t step, int32_t velocity,
+                   double stepLength, int32_t ratchets, bool isTrigger, Utskick& ut) noexcept;
+    void chordNotes(const Ljud& l, int32_t note, int32_t ch, int32_t step, int32_t velocity, double stepLength,
+                    int32_t ratchetCount, Utskick& ut) noexcept;
+    void microBend(int32_t note, int32_t ch, Utskick& ut) noexcept;
+
+    void portamento(const Motor& m, const Panel& p, Utskick& ut) noexcept;
+    void schedule(const Motor& m, const Panel& p, Utskick& ut) noexcept;
+    void controllers(const Motor& m, const Panel& p, Utskick& ut) noexcept;
+    int32_t outputChannel(const Motor& m, const Panel& p, int i) const noexcept;
+    int32_t resolveChannel(int32_t position, int i) const noexcept;
 };
 
 } // namespace tvinne
