@@ -1,0 +1,150 @@
+// Memories, morph, shift and bleed. Everything here is single precision so that a morph
+// lands on the same float on every build.
+
+#include "engine/performance.h"
+
+#include <cmath>
+
+#include "engine/midiengine.h"
+#include "plugin/deepspec.h"
+
+namespace tvinne {
+
+MemorySlot::MemorySlot() noexcept
+{
+    for (auto& v : values) v.store(0.0f, std::memory_order_relaxed);
+    length.store(0, std::memory_order_relaxed);
+    seq.store(0, std::memory_order_relaxed);
+}
+
+void MemorySlot::write(const float* in, int32_t newLength) noexcept
+{
+    seq.fetch_add(1);
+    for (int i = 0; i < kSlotValues; ++i) values[i].store(in[i]);
+    length.store(clampI(newLength, 0, 12));
+    seq.fetch_add(1);
+}
+
+bool MemorySlot::read(float* out, int32_t& outLength) const noexcept
+{
+    const int32_t before = seq.load();
+    const int32_t len = length.load();
+    // A length stored past write() is still kept inside the rows: nothing plays from a
+    // negative one, and anything above 12 is the whole row.
+    if (len <= 0 || (before & 1) != 0) return false;
+    for (int i = 0; i < kSlotValues; ++i) out[i] = values[i].load();
+    if (seq.load() != before) return false;
+    outLength = len > 12 ? 12 : len;
+    return true;
+}
+
+Performance::Performance() noexcept
+{
+    for (int i = 0; i < 181; ++i) deep[i] = spec(i).def;
+}
+
+namespace {
+
+// The panel standing in for a memory: its own values, whatever SLAP PA and TID PA say.
+void panelValues(const Panel& p, const int32_t* d, float* out) noexcept
+{
+    for (int i = 0; i < 12; ++i) {
+        float* v = out + kStepValues * i;
+        v[0] = p.a[i];
+        v[1] = p.b[i];
+        v[2] = p.c[i];
+        v[3] = p.slap[i];
+        v[4] = p.tid[i];
+        v[5] = p.on[i] ? 1.0f : 0.0f;
+        v[6] = (float) d[34 + i];
+        v[7] = (float) d[46 + i];
+        v[8] = (float) d[58 + i];
+        v[9] = (float) d[82 + i];
+    }
+}
+
+// Rounded halves away from zero, then held to the setting's range. Clamping the float first
+// gives the same whole number and keeps a wild value off the integer conversion.
+int32_t wholeIn(float v, int32_t lo, int32_t hi) noexcept
+{
+    const float r = std::round(v);
+    if (!(r >= (float) lo)) return lo;
+    if (r > (float) hi) return hi;
+    return (int32_t) r;
+}
+
+void shiftRow(float* row, int32_t shift, float bleed) noexcept
+{
+    float copy[12];
+    for (int i = 0; i < 12; ++i) copy[i] = row[i];
+    // Any shift lands on a step; the settings keep it within -11..11.
+    const int32_t s = ((shift % 12) + 12) % 12;
+    for (int i = 0; i < 12; ++i) {
+        const int j = (i - s + 12) % 12;
+        const int n = (j + 11) % 12;
+        row[i] = copy[j] + ((copy[n] - copy[j]) * bleed) * 0.005f;
+    }
+}
+
+} // namespace
+
+void Performance::render(Panel& panel, MidiEngine& engine) const noexcept
+{
+    int32_t* out = engine.deep;
+    const int32_t* d = deep;
+
+    panel = base;
+    for (int i = 0; i < 181; ++i) out[i] = d[i];
+
+    float source[kSlotValues];
+    float target[kSlotValues];
+    int32_t length = 0;
+    const bool fromMemory = active >= 1 && active <= 8 && memory[active - 1].read(source, length);
+
+    const float e = (float) d[28] / 100.0f;
+    int32_t targetLength = 0;
+    const int32_t t = d[27];
+    const bool toMemory = t >= 1 && t <= 8 && memory[t - 1].read(target, targetLength);
+
+    if (fromMemory || (toMemory && e > 0.0f)) {
+        if (!fromMemory) panelValues(base, d, source);
+        if (!toMemory) panelValues(base, d, target);
+        if (fromMemory) panel.reset = length == 12 ? 0 : length + 1;
+
+        for (int i = 0; i < 12; ++i) {
+            float v[kStepValues];
+            for (int k = 0; k < kStepValues; ++k) {
+                const float s = source[kStepValues * i + k];
+                v[k] = s + (target[kStepValues * i + k] - s) * e;
+            }
+            panel.a[i] = v[0];
+            panel.b[i] = v[1];
+            panel.c[i] = v[2];
+            panel.slap[i] = v[3];
+            panel.tid[i] = v[4];
+            panel.on[i] = v[5] >= 0.5f;
+            out[34 + i] = wholeIn(v[6], 0, 100);
+            out[46 + i] = wholeIn(v[7], 1, 8);
+            out[58 + i] = wholeIn(v[8], 1, 16);
+            out[82 + i] = wholeIn(v[9], 0, 16);
+        }
+        panel.slapPa = true;
+        panel.tidPa = true;
+    }
+
+    const float bleed = (float) d[10];
+    shiftRow(panel.a, d[2], bleed);
+    shiftRow(panel.b, d[3], bleed);
+    shiftRow(panel.c, d[4], bleed);
+
+    panel.direction = d[0];
+    panel.swing = (float) d[1] * 0.01f;
+
+    const float m = (float) d[7] * 0.01f;
+    if (m > panel.portB) panel.portB = m;
+    if (m > panel.portA) panel.portA = m;
+
+    engine.variationBoost = bar % d[30] == 0 ? (float) d[31] : 0.0f;
+}
+
+} // namespace tvinne
