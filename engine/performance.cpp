@@ -144,7 +144,9 @@ void Performance::render(Panel& panel, MidiEngine& engine) const noexcept
     if (m > panel.portB) panel.portB = m;
     if (m > panel.portA) panel.portA = m;
 
-    engine.variationBoost = bar % d[30] == 0 ? (float) d[31] : 0.0f;
+    // Bars divides; one written below its range counts as 1.
+    const int32_t bars = d[30] < 1 ? 1 : d[30];
+    engine.variationBoost = bar % bars == 0 ? (float) d[31] : 0.0f;
 }
 
 } // namespace tvinne

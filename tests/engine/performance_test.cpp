@@ -473,6 +473,13 @@ TEST(PerformanceRender, VariationBoostLandsOnEveryBarsThBar)
     r.perf->bar = 7;
     r.render();
     EXPECT_EQ(r.engine->variationBoost, 12.0f);
+
+    // A Bars of 0 or below written straight into the record counts as 1, never divides by 0.
+    for (int bars : {0, -3}) {
+        r.d(30) = bars;
+        r.render();
+        EXPECT_EQ(r.engine->variationBoost, 12.0f) << bars;
+    }
 }
 
 TEST(PerformanceRender, SecondRenderReplacesTheFirstAndTouchesNothingElse)
