@@ -61,6 +61,8 @@ std::vector<Msg> strikes(int64_t start, int64_t end, int status, int note, int v
 
 std::vector<Msg> notesOf(const EngineRig& rig) { return rig.only({0x80, 0x90}); }
 
+struct Setting { int index; int value; };
+
 } // namespace
 
 TEST(Notes, DefaultPatchPlaysRowAWithRowBOnController74)
@@ -273,4 +275,55 @@ TEST(Notes, NavMuteSendsNothingAndStopsTheVoicesClock)
     rig.run(24000 - 100);
     EXPECT_TRUE(rig.between(100, 24000).empty());
     EXPECT_EQ(rig.engine.voices[0].gateLeft, tvtest::noteGate(kStep, 0.5f, 1) - 99);
+}
+
+TEST(Notes, EveryValueSentStaysInItsRangeAndEveryNoteEnds)
+{
+    // Everything turned up, and deep settings written directly past their ranges.
+    EngineRig rig;
+    for (int i = 0; i < 12; ++i) {
+        rig.panel.a[i] = (i % 3 == 0) ? 1.0f : (i % 3 == 1 ? 0.0f : 0.37f);
+        rig.panel.b[i] = (i % 2) ? 1.0f : 0.0f;
+        rig.out.trig[i] = true;
+        rig.deep[46 + i] = (i % 4 == 0) ? 0 : 20; // ratchets
+        rig.deep[82 + i] = (i % 5 == 0) ? 40 : -3; // channels
+        rig.deep[106 + i] = (i % 2) ? 500 : -500;  // cents
+    }
+    rig.panel.range5 = true;
+    rig.panel.duty = 1.0f;
+    rig.panel.portA = 1.0f;
+    rig.out.dest[0] = 1;
+    rig.out.dest[1] = 2;
+    rig.out.dest[2] = 3;
+    rig.out.dest[3] = 1;
+    rig.out.cc[1] = 200;
+    rig.out.baseNote = 96;
+    rig.out.trigNote = 115;
+    rig.out.multi = true;
+    rig.out.pulseNote = 127;
+    rig.out.velocityScale = 3.0f;
+    const Setting wild[] = {{5, 100}, {8, 100}, {9, 30}, {18, 9}, {16, 15}, {20, 1}, {6, 60}, {11, 100},
+                            {123, 300}, {127, 7}, {131, 70000}, {58, 0}, {14, -2}, {15, 0}};
+    for (const Setting& s : wild) rig.deep[s.index] = s.value;
+    rig.start();
+    rig.run(36 * 6000);
+    rig.flush();
+
+    ASSERT_GT(rig.stream.size(), 100u);
+    int sounding[16][128] = {};
+    for (const Msg& m : rig.stream) {
+        const int kind = m.status & 0xF0;
+        ASSERT_TRUE(kind == 0x80 || kind == 0x90 || kind == 0xB0 || kind == 0xE0) << m;
+        ASSERT_TRUE(m.data1 >= 0 && m.data1 <= 127 && m.data2 >= 0 && m.data2 <= 127) << m;
+        if (kind == 0x90) {
+            ASSERT_GE(m.data2, 1) << m;
+            ++sounding[m.status & 15][m.data1];
+        }
+        if (kind == 0x80) {
+            ASSERT_EQ(m.data2, 0) << m;
+            --sounding[m.status & 15][m.data1];
+        }
+    }
+    for (int ch = 0; ch < 16; ++ch)
+        for (int key = 0; key < 128; ++key) EXPECT_EQ(sounding[ch][key], 0) << "channel " << ch + 1 << " key " << key;
 }
