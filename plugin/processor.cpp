@@ -1,0 +1,144 @@
+// The processor's shell: identity, bus layout, construction and destruction, and the entry
+// points that do little.
+
+#include "plugin/processor.h"
+
+#include "plugin/buslayout.h"
+#include "plugin/deepspec.h"
+#include "presets/preset.h"
+
+TvinneProcessor::TvinneProcessor()
+    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts(*this, nullptr, "TVINNE", layout()),
+      capture(std::make_unique<Capture>())
+{
+    using namespace tvinne::param;
+
+    // The engine objects construct themselves in their initial state, both copies of the
+    // deep settings at their defaults.
+    const auto hamta = [this](const juce::String& id) { return apvts.getRawParameterValue(id); };
+    for (int n = 1; n <= 12; ++n)
+        for (int p = 0; p < 8; ++p)
+            rawParams[size_t(12 * p + n - 1)] = hamta(juce::String(kRawSteg[p]) + juce::String(n));
+    for (int i = 0; i < raw::dest - raw::slapPa; ++i)
+        rawParams[size_t(raw::slapPa + i)] = hamta(kRawEnkla[i]);
+    for (int u = 0; u < 4; ++u) {
+        rawParams[size_t(raw::dest + u)] = hamta(juce::String("dest") + kUtgang[u]);
+        rawParams[size_t(raw::cc + u)] = hamta(juce::String("cc") + kUtgang[u]);
+    }
+    for (int i = 0; i < raw::antal - raw::keyboard; ++i)
+        rawParams[size_t(raw::keyboard + i)] = hamta(kRawSena[i]);
+
+    for (int i = 0; i < kDeepAntal; ++i)
+        rawDeep[size_t(i)] = hamta("tv2_" + juce::String(i));
+
+    for (auto& c : ccMap)
+        c.store(-1);
+    for (auto& c : pendingCc)
+        c.store(-1);
+    for (auto& c : pendingStepValues)
+        c.store(-1);
+
+    startTimer(20);
+
+    // The first processor in the process builds the bank here, not on a host's first
+    // program query.
+    (void)tvinne::presets();
+}
+
+TvinneProcessor::~TvinneProcessor()
+{
+    stopTimer();
+    ports.close();
+}
+
+const juce::String TvinneProcessor::getName() const { return "TVINNE"; }
+
+void TvinneProcessor::prepareToPlay(double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    spareMidi.clear();
+    spareMidi.ensureSize(24576);
+    motor.sampleRate = newSampleRate;
+    motor.nollstall();
+    transpose = 0;
+    swapPending = true;
+    expectedPpqValid = false;
+    hostWasPlaying = false;
+    resyncRequested.store(true);
+}
+
+void TvinneProcessor::releaseResources()
+{
+    ports.clockOutRunning.store(false);
+    resyncRequested.store(true);
+}
+
+void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals utanDenormaler;
+    audio.clear();
+    // Incoming MIDI never reaches the output.
+    midi.clear();
+}
+
+double TvinneProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TvinneProcessor::acceptsMidi() const { return true; }
+bool TvinneProcessor::producesMidi() const { return true; }
+bool TvinneProcessor::isMidiEffect() const { return false; }
+bool TvinneProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* TvinneProcessor::createEditor()
+{
+    auto* editor = new juce::GenericAudioProcessorEditor(*this);
+    editor->setResizable(true, false);
+    return editor;
+}
+
+int TvinneProcessor::getNumPrograms()
+{
+    (void)tvinne::presets();
+    return tvinne::kProgramAntal;
+}
+
+int TvinneProcessor::getCurrentProgram()
+{
+    const int p = currentProgram.load();
+    return p < 0 ? 0 : p;
+}
+
+void TvinneProcessor::setCurrentProgram(int index) { applyPreset(index); }
+
+const juce::String TvinneProcessor::getProgramName(int index)
+{
+    return juce::String::fromUTF8(tvinne::programNamn(index).c_str());
+}
+
+void TvinneProcessor::changeProgramName(int, const juce::String&) {}
+
+void TvinneProcessor::getStateInformation(juce::MemoryBlock& dest)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary(*xml, dest);
+}
+
+void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
+        return;
+    auto tree = juce::ValueTree::fromXml(*xml);
+    stateGeneration.fetch_add(1);
+    apvts.replaceState(tree);
+    resyncRequested.exchange(true);
+    stateGeneration.fetch_add(1);
+}
+
+bool TvinneProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
+{
+    return tvinne::utgangStods(layout.getMainOutputChannelSet());
+}
+
+void TvinneProcessor::timerCallback() {}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TvinneProcessor(); }

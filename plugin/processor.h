@@ -1,0 +1,103 @@
+#pragma once
+// The plug-in as the host sees it: one object per instance, owning the parameter tree, the
+// engine objects, the clock port, the capture ring and every flag the audio thread, the
+// message thread and the editor share.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/midiengine.h"
+#include "engine/motor.h"
+#include "engine/panel.h"
+#include "engine/performance.h"
+#include "plugin/capture.h"
+#include "plugin/parametrar.h"
+#include "plugin/ports.h"
+
+class TvinneProcessor : public juce::AudioProcessor, private juce::Timer {
+public:
+    TvinneProcessor();
+    ~TvinneProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& dest) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    // Writes factory preset index (0..15) onto the parameters as one bracketed update.
+    void applyPreset(int index);
+
+    std::atomic<int> currentProgram{-1};
+    juce::AudioProcessorValueTreeState apvts;
+    std::atomic<bool> resetPressed{false};
+    std::atomic<bool> startStopPressed{false};
+    std::atomic<bool> stepPressed{false};
+    std::atomic<bool> homePressed{false};
+    std::atomic<int> uiStep{-1};
+    std::atomic<bool> uiRunning{false};
+    std::atomic<bool> uiGate{false};
+    std::atomic<int> uiStepB{0};
+    std::atomic<int> uiStepC{0};
+    tvinne::Performance performance;
+    std::atomic<bool> panicPressed{false};
+    std::atomic<int> learnTarget{-1};
+    std::atomic<int> uiLearnedCc{-1};
+    std::atomic<int> recordCount{0};
+    std::array<std::atomic<int>, 128> ccMap;
+    std::array<std::atomic<int>, 128> pendingCc;
+    std::array<std::atomic<int>, 36> pendingStepValues;
+    std::unique_ptr<Capture> capture;
+    TvinnePorts ports;
+    std::array<std::atomic<float>*, tvinne::param::kDeepAntal> rawDeep{};
+    bool barPending = false;
+    double ticksPerSample = 0.0;
+    tvinne::Motor motor;
+    tvinne::Panel panel;
+    // Indexed by tvinne::param::raw; the three runs of the numbering are kept in one table.
+    std::array<std::atomic<float>*, tvinne::param::raw::antal> rawParams{};
+    std::unique_ptr<juce::MemoryMappedFile> navMap;
+    bool navActive = false;
+    int navSection = 0;
+    float navLevel = 0.5f;
+    double sampleRate = 48000.0;
+    bool hostWasPlaying = false;
+    tvinne::MidiEngine engine;
+    juce::MidiBuffer spareMidi;
+    bool swapPending = true;
+    std::array<uint64_t, 32768> noteQueue{};
+    int transpose = 0;
+    bool expectedPpqValid = false;
+    double expectedPpq = 0.0;
+    std::atomic<uint32_t> stateGeneration{0};
+    std::atomic<bool> resyncRequested{false};
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TvinneProcessor)
+};
+
+// Sets one parameter, found by identifier, to value in its own units as one host gesture;
+// an identifier that names no parameter is ignored.
+void sattParam(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value);

@@ -1,0 +1,33 @@
+#pragma once
+// Value texts of the knobs whose host text is not the framework's plain number.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace tvinne {
+
+// The value in percent, halves to the even neighbour (0.125 shows 12): unlike the engine's
+// rounding, which takes halves away from zero.
+inline std::string procentText(float v)
+{
+    const float x = v * 100.0f;
+    float r = std::floor(x);
+    const float rest = x - r;
+    if (rest > 0.5f || (rest == 0.5f && std::fmod(r, 2.0f) != 0.0f))
+        r += 1.0f;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", double(r) == 0.0 ? 0.0 : double(r));
+    return buf;
+}
+
+// The step time factor 2^((v - 0.5) * 2) with two decimals: 0.5 shows 1.00x.
+inline std::string tidText(float v)
+{
+    const float f = std::exp2((v - 0.5f) * 2.0f);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2fx", double(f));
+    return buf;
+}
+
+} // namespace tvinne
