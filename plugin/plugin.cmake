@@ -50,3 +50,40 @@ target_link_libraries(tvinne
     juce::juce_gui_basics
   PUBLIC
     juce::juce_recommended_config_flags)
+
+# ---- the headless lilv host: a library for the tests and a command-line player ----
+add_library(tvinne_lv2host STATIC ${CMAKE_SOURCE_DIR}/tests/host/lv2host.cpp)
+target_include_directories(tvinne_lv2host PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tvinne_lv2host PUBLIC PkgConfig::LILV)
+
+add_executable(tvinne-host ${CMAKE_SOURCE_DIR}/tests/host/main.cpp)
+target_link_libraries(tvinne-host PRIVATE tvinne_lv2host)
+
+# ---- plug-in tests ----
+# The bundle is loaded from the build tree; beside it only the system's LV2 specifications
+# (the classes and their labels), never an installed copy of the plug-in.
+set(TVINNE_LV2_DIR ${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2)
+set(TVINNE_TEST_ENV
+  "LV2_PATH=${TVINNE_LV2_DIR}:/usr/lib/lv2;HOME=${CMAKE_BINARY_DIR}/testhome;TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
+
+find_program(TVINNE_LV2INFO lv2info REQUIRED)
+find_program(TVINNE_LV2LS lv2ls REQUIRED)
+find_program(TVINNE_SERDI serdi REQUIRED)
+# Debian's interpreter, where python3-mido lives.
+find_program(TVINNE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT TVINNE_PYTHON)
+  find_program(TVINNE_PYTHON python3 REQUIRED)
+endif()
+
+file(GLOB TVINNE_PLUGIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/plugin/*_test.cpp)
+add_executable(tvinne_plugin_tests ${TVINNE_PLUGIN_TESTS})
+target_link_libraries(tvinne_plugin_tests PRIVATE tvinne_lv2host tvinne_core GTest::gtest GTest::gtest_main pthread)
+target_compile_definitions(tvinne_plugin_tests PRIVATE
+  TVINNE_URI="${TVINNE_LV2URI}"
+  TVINNE_BUNDLE="${TVINNE_LV2_DIR}/TVINNE.lv2"
+  TVINNE_LV2INFO="${TVINNE_LV2INFO}"
+  TVINNE_LV2LS="${TVINNE_LV2LS}"
+  TVINNE_SERDI="${TVINNE_SERDI}")
+add_dependencies(tvinne_plugin_tests tvinne_LV2)
+gtest_discover_tests(tvinne_plugin_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}")
