@@ -87,3 +87,23 @@ target_compile_definitions(tvinne_plugin_tests PRIVATE
 add_dependencies(tvinne_plugin_tests tvinne_LV2)
 gtest_discover_tests(tvinne_plugin_tests DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}")
+
+# Small pure helpers of the processor, tested without the bundle: the capture ring and its
+# MIDI file, the clock arithmetic, the value texts and the bus rule.
+juce_add_console_app(tvinne_plugin_unit_tests PRODUCT_NAME tvinne_plugin_unit_tests)
+file(GLOB TVINNE_PLUGIN_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/plugin/unit/*_test.cpp)
+target_sources(tvinne_plugin_unit_tests PRIVATE
+  ${TVINNE_PLUGIN_UNIT_TESTS}
+  ${CMAKE_SOURCE_DIR}/plugin/capture.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/capture_fil.cpp)
+target_include_directories(tvinne_plugin_unit_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(tvinne_plugin_unit_tests PRIVATE
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_STANDALONE_APPLICATION=0
+  TVINNE_PYTHON="${TVINNE_PYTHON}"
+  TVINNE_MIDI_READER="${CMAKE_SOURCE_DIR}/tests/plugin/unit/las_midi.py")
+target_link_libraries(tvinne_plugin_unit_tests PRIVATE
+  juce::juce_core juce::juce_audio_basics GTest::gtest GTest::gtest_main pthread)
+gtest_discover_tests(tvinne_plugin_unit_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/testhome;TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
