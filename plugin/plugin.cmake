@@ -100,7 +100,6 @@ target_include_directories(tvinne_plugin_unit_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(tvinne_plugin_unit_tests PRIVATE
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=0
-  JUCE_STANDALONE_APPLICATION=0
   TVINNE_PYTHON="${TVINNE_PYTHON}"
   TVINNE_MIDI_READER="${CMAKE_SOURCE_DIR}/tests/plugin/unit/las_midi.py")
 target_link_libraries(tvinne_plugin_unit_tests PRIVATE

@@ -435,7 +435,10 @@ std::vector<Preset> Host::presets() const
         result.push_back(std::move(pr));
     }
     lilv_nodes_free(related);
-    std::sort(result.begin(), result.end(), [](const Preset& a, const Preset& b) { return a.uri < b.uri; });
+    // "preset2" before "preset10"
+    std::sort(result.begin(), result.end(), [](const Preset& a, const Preset& b) {
+        return a.uri.size() != b.uri.size() ? a.uri.size() < b.uri.size() : a.uri < b.uri;
+    });
     return result;
 }
 

@@ -82,7 +82,7 @@ public:
     // before the call, so a plug-in that does not write them shows it.
     Block run(uint32_t frames);
 
-    // The plug-in's presets, ordered by URI.
+    // The plug-in's presets, ordered by URI, shorter first (so "preset2" before "preset10").
     std::vector<Preset> presets() const;
     bool applyPreset(const std::string& presetUri);
 

@@ -294,7 +294,7 @@ TEST(Description, PluginIdentityAndVersion)
     EXPECT_NE(dsp.find("doap:revision \"2.1.0\""), std::string::npos);
 }
 
-TEST(Description, TheAtomPortsCarryMidiBothWaysAndTheInputTakesHostTime)
+TEST(Description, OneStereoOutputAndAtomPortsThatCarryMidiBothWaysAndHostTime)
 {
     const auto b = beskriv(trippler(kBundle + "/dsp.ttl"));
     std::map<std::string, std::vector<std::string>> supports; // by port symbol
@@ -309,6 +309,9 @@ TEST(Description, TheAtomPortsCarryMidiBothWaysAndTheInputTakesHostTime)
                 supports[symbol].push_back(t.o);
     }
     EXPECT_EQ(audio, 2);
+    const auto& utgang = b.av.at(b.av.at(tvtest::kUri).at("http://lv2plug.in/ns/ext/port-groups#mainOutput").at(0).o);
+    EXPECT_EQ(utgang.at(kLv2 + "name").at(0).o, "Output");
+    EXPECT_FALSE(b.av.at(tvtest::kUri).count("http://lv2plug.in/ns/ext/port-groups#mainInput"));
     const auto har = [&](const std::string& sym, const std::string& what) {
         const auto& v = supports[sym];
         return std::find(v.begin(), v.end(), what) != v.end();
