@@ -63,8 +63,11 @@ target_link_libraries(tvinne-host PRIVATE tvinne_lv2host)
 # The bundle is loaded from the build tree; beside it only the system's LV2 specifications
 # (the classes and their labels), never an installed copy of the plug-in.
 set(TVINNE_LV2_DIR ${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2)
-set(TVINNE_TEST_ENV
-  "LV2_PATH=${TVINNE_LV2_DIR}:/usr/lib/lv2;HOME=${CMAKE_BINARY_DIR}/testhome;TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
+# gtest_discover_tests flattens a property value given as a list, which keeps only its first
+# entry as ENVIRONMENT; the tests are therefore listed from their sources and given the whole
+# list here.
+set(TVINNE_TEST_HOME "HOME=${CMAKE_BINARY_DIR}/testhome" "TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
+set(TVINNE_TEST_ENV "LV2_PATH=${TVINNE_LV2_DIR}:/usr/lib/lv2" ${TVINNE_TEST_HOME})
 
 find_program(TVINNE_LV2INFO lv2info REQUIRED)
 find_program(TVINNE_LV2LS lv2ls REQUIRED)
@@ -85,8 +88,20 @@ target_compile_definitions(tvinne_plugin_tests PRIVATE
   TVINNE_LV2LS="${TVINNE_LV2LS}"
   TVINNE_SERDI="${TVINNE_SERDI}")
 add_dependencies(tvinne_plugin_tests tvinne_LV2)
-gtest_discover_tests(tvinne_plugin_tests DISCOVERY_TIMEOUT 60
-  PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}")
+gtest_add_tests(TARGET tvinne_plugin_tests TEST_LIST TVINNE_PLUGIN_TEST_NAMES)
+set_tests_properties(${TVINNE_PLUGIN_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}")
+
+# The player itself, as a user would run it.
+add_test(NAME HostPlayer.ListsTheSixteenPresets COMMAND tvinne-host --list-presets)
+add_test(NAME HostPlayer.PlaysTwoBarsOfAProgram COMMAND tvinne-host --bars 2 --preset 1 --bpm 120 --block 256)
+add_test(NAME HostPlayer.RefusesAnUnknownPlugin COMMAND tvinne-host --uri urn:tvinne:none)
+set_tests_properties(HostPlayer.ListsTheSixteenPresets HostPlayer.PlaysTwoBarsOfAProgram
+  HostPlayer.RefusesAnUnknownPlugin PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}")
+set_tests_properties(HostPlayer.ListsTheSixteenPresets PROPERTIES
+  PASS_REGULAR_EXPRESSION "preset1\tMINIMAL .* Tjolmig spralm\n.*preset16\tTECHNO")
+set_tests_properties(HostPlayer.PlaysTwoBarsOfAProgram PROPERTIES
+  PASS_REGULAR_EXPRESSION "# [0-9]+ MIDI events in 4\\.000 s")
+set_tests_properties(HostPlayer.RefusesAnUnknownPlugin PROPERTIES WILL_FAIL TRUE)
 
 # Small pure helpers of the processor, tested without the bundle: the capture ring and its
 # MIDI file, the clock arithmetic, the value texts and the bus rule.
@@ -104,5 +119,5 @@ target_compile_definitions(tvinne_plugin_unit_tests PRIVATE
   TVINNE_MIDI_READER="${CMAKE_SOURCE_DIR}/tests/plugin/unit/las_midi.py")
 target_link_libraries(tvinne_plugin_unit_tests PRIVATE
   juce::juce_core juce::juce_audio_basics GTest::gtest GTest::gtest_main pthread)
-gtest_discover_tests(tvinne_plugin_unit_tests DISCOVERY_TIMEOUT 60
-  PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/testhome;TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
+gtest_add_tests(TARGET tvinne_plugin_unit_tests TEST_LIST TVINNE_PLUGIN_UNIT_TEST_NAMES)
+set_tests_properties(${TVINNE_PLUGIN_UNIT_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_HOME}")
