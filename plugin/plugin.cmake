@@ -89,14 +89,14 @@ target_compile_definitions(tvinne_plugin_tests PRIVATE
   TVINNE_SERDI="${TVINNE_SERDI}")
 add_dependencies(tvinne_plugin_tests tvinne_LV2)
 gtest_add_tests(TARGET tvinne_plugin_tests TEST_LIST TVINNE_PLUGIN_TEST_NAMES)
-set_tests_properties(${TVINNE_PLUGIN_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}")
+set_tests_properties(${TVINNE_PLUGIN_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}" LABELS plugin)
 
 # The player itself, as a user would run it.
 add_test(NAME HostPlayer.ListsTheSixteenPresets COMMAND tvinne-host --list-presets)
 add_test(NAME HostPlayer.PlaysTwoBarsOfAProgram COMMAND tvinne-host --bars 2 --preset 1 --bpm 120 --block 256)
 add_test(NAME HostPlayer.RefusesAnUnknownPlugin COMMAND tvinne-host --uri urn:tvinne:none)
 set_tests_properties(HostPlayer.ListsTheSixteenPresets HostPlayer.PlaysTwoBarsOfAProgram
-  HostPlayer.RefusesAnUnknownPlugin PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}")
+  HostPlayer.RefusesAnUnknownPlugin PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}" LABELS plugin)
 set_tests_properties(HostPlayer.ListsTheSixteenPresets PROPERTIES
   PASS_REGULAR_EXPRESSION "preset1\tMINIMAL .* Tjolmig spralm\n.*preset16\tTECHNO")
 set_tests_properties(HostPlayer.PlaysTwoBarsOfAProgram PROPERTIES
@@ -120,4 +120,4 @@ target_compile_definitions(tvinne_plugin_unit_tests PRIVATE
 target_link_libraries(tvinne_plugin_unit_tests PRIVATE
   juce::juce_core juce::juce_audio_basics GTest::gtest GTest::gtest_main pthread)
 gtest_add_tests(TARGET tvinne_plugin_unit_tests TEST_LIST TVINNE_PLUGIN_UNIT_TEST_NAMES)
-set_tests_properties(${TVINNE_PLUGIN_UNIT_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_HOME}")
+set_tests_properties(${TVINNE_PLUGIN_UNIT_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_HOME}" LABELS plugin)
