@@ -59,6 +59,11 @@ target_link_libraries(tvinne_lv2host PUBLIC PkgConfig::LILV)
 add_executable(tvinne-host ${CMAKE_SOURCE_DIR}/tests/host/main.cpp)
 target_link_libraries(tvinne-host PRIVATE tvinne_lv2host)
 
+# `cmake --install` puts the bundle where LV2 hosts look by default (PREFIX/lib/lv2) and the
+# player beside the other programs.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2/TVINNE.lv2 DESTINATION lib/lv2)
+install(TARGETS tvinne-host RUNTIME DESTINATION bin)
+
 # ---- plug-in tests ----
 # The bundle is loaded from the build tree; beside it only the system's LV2 specifications
 # (the classes and their labels), never an installed copy of the plug-in.
