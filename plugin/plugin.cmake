@@ -30,7 +30,11 @@ target_sources(tvinne PRIVATE
   ${CMAKE_SOURCE_DIR}/plugin/program.cpp
   ${CMAKE_SOURCE_DIR}/plugin/capture.cpp
   ${CMAKE_SOURCE_DIR}/plugin/capture_fil.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/ports.cpp)
+  ${CMAKE_SOURCE_DIR}/plugin/ports.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/minne.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/tillstand.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/nav.cpp)
 
 # Debian's JUCE takes the bundle URI from this definition; without it the URI silently
 # becomes the product name.

@@ -63,6 +63,7 @@ void TvinneProcessor::prepareToPlay(double newSampleRate, int)
     motor.nollstall();
     transpose = 0;
     swapPending = true;
+    nav.openNavMap();
     expectedPpqValid = false;
     hostWasPlaying = false;
     resyncRequested.store(true);
@@ -116,23 +117,7 @@ const juce::String TvinneProcessor::getProgramName(int index)
 
 void TvinneProcessor::changeProgramName(int, const juce::String&) {}
 
-void TvinneProcessor::getStateInformation(juce::MemoryBlock& dest)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary(*xml, dest);
-}
-
-void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
-        return;
-    auto tree = juce::ValueTree::fromXml(*xml);
-    stateGeneration.fetch_add(1);
-    apvts.replaceState(tree);
-    resyncRequested.exchange(true);
-    stateGeneration.fetch_add(1);
-}
+// getStateInformation and setStateInformation: tillstand.cpp.
 
 bool TvinneProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
 {

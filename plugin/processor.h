@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,6 +16,7 @@
 #include "engine/panel.h"
 #include "engine/performance.h"
 #include "plugin/capture.h"
+#include "plugin/nav.h"
 #include "plugin/parametrar.h"
 #include "plugin/ports.h"
 
@@ -48,6 +50,13 @@ public:
     // Writes factory preset index (0..15) onto the parameters as one bracketed update.
     void applyPreset(int index);
 
+    // Memory slot 0..7 (A..H) from the current parameters, length 1..12 steps; anything else
+    // is ignored.
+    void storeSlot(int slot, int length);
+    // Memory slot 0..7 back onto the parameters as one bracketed update; an empty slot, or one
+    // being written, is ignored.
+    void recallSlot(int slot);
+
     std::atomic<int> currentProgram{-1};
     juce::AudioProcessorValueTreeState apvts;
     std::atomic<bool> resetPressed{false};
@@ -76,10 +85,8 @@ public:
     tvinne::Panel panel;
     // Indexed by tvinne::param::raw; the three runs of the numbering are kept in one table.
     std::array<std::atomic<float>*, tvinne::param::raw::antal> rawParams{};
-    std::unique_ptr<juce::MemoryMappedFile> navMap;
-    bool navActive = false;
-    int navSection = 0;
-    float navLevel = 0.5f;
+    // The song-section follower: its record (navMap) and navActive, navSection, navLevel.
+    NavFoljare nav;
     double sampleRate = 48000.0;
     bool hostWasPlaying = false;
     tvinne::MidiEngine engine;
@@ -91,6 +98,10 @@ public:
     double expectedPpq = 0.0;
     std::atomic<uint32_t> stateGeneration{0};
     std::atomic<bool> resyncRequested{false};
+    // Serialises the multi-parameter updates and the memory writers of the message and state
+    // threads among themselves, which the generation counter alone cannot; never taken on the
+    // audio thread.
+    std::mutex uppdatering;
 
 private:
     void timerCallback() override;

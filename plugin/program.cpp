@@ -22,6 +22,8 @@ void TvinneProcessor::applyPreset(int index)
     if (index < 0 || index >= tvinne::kProgramAntal)
         return;
 
+    // One multi-parameter update at a time: a state restore or a recall on another thread waits.
+    const std::lock_guard<std::mutex> vakt(uppdatering);
     stateGeneration.fetch_add(1);
     currentProgram.exchange(index);
 

@@ -1,0 +1,118 @@
+// The saved state: the parameter tree as XML behind the framework's "VC2!" header, with the
+// current program, the eight memories and the MIDI-learn map as properties of its root.
+
+#include <cmath>
+#include <cstring>
+
+#include "plugin/deepspec.h"
+#include "plugin/processor.h"
+#include "plugin/tillstandstext.h"
+#include "presets/preset.h"
+
+namespace {
+
+using namespace tvinne;
+
+// Our own documents nest two deep (the root and its PARAM children).
+constexpr int kMaxDjup = 32;
+
+juce::Identifier minneId(int m) { return juce::Identifier("memory" + juce::String(m)); }
+
+const juce::Identifier kPresetIndex("presetIndex");
+const juce::Identifier kCcMapping("ccMapping");
+const juce::Identifier kId("id");
+const juce::Identifier kValue("value");
+
+std::string text(const juce::var& v) { return v.toString().toStdString(); }
+
+} // namespace
+
+void TvinneProcessor::getStateInformation(juce::MemoryBlock& dest)
+{
+    // No restore or recall can land between the tree and the memories.
+    const std::lock_guard<std::mutex> vakt(uppdatering);
+    juce::ValueTree kopia = apvts.copyState();
+    kopia.setProperty(kPresetIndex, currentProgram.load(), nullptr);
+    for (int m = 0; m < kMemories; ++m) {
+        float v[kSlotValues];
+        int32_t length = 0;
+        const std::string s = performance.memory[m].read(v, length) ? tillstand::minneText(v, length) : "0";
+        kopia.setProperty(minneId(m), juce::String::fromUTF8(s.c_str()), nullptr);
+    }
+    int32_t cc[tillstand::kCcFalt];
+    for (int c = 0; c < tillstand::kCcFalt; ++c)
+        cc[c] = ccMap[size_t(c)].load();
+    kopia.setProperty(kCcMapping, juce::String::fromUTF8(tillstand::ccText(cc).c_str()), nullptr);
+
+    if (auto xml = kopia.createXml())
+        copyXmlToBinary(*xml, dest);
+}
+
+void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    // Everything that can refuse the chunk runs before the first change.
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+    const auto* b = static_cast<const uint8_t*>(data);
+    if (std::memcmp(b, "VC2!", 4) != 0)
+        return;
+    const auto n = int32_t(uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24);
+    if (n <= 0)
+        return;
+    const juce::String dokument =
+        juce::String::fromUTF8(reinterpret_cast<const char*>(b + 8), std::min(n, sizeInBytes - 8));
+    // The framework's parser recurses once per level and expands what a DTD defines; a
+    // hostile chunk could take the host's stack with either.
+    if (!tillstand::xmlGodkand(dokument.toRawUTF8(), kMaxDjup))
+        return;
+    const std::unique_ptr<juce::XmlElement> xml = juce::parseXML(dokument);
+    const juce::Identifier typ = apvts.state.getType();
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(typ.toString()))
+        return;
+
+    // A root tag in another case still loads into a tree of our own type, so that the next
+    // save writes "TVINNE" again.
+    juce::ValueTree ny(typ);
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        ny.setProperty(xml->getAttributeName(i), xml->getAttributeValue(i), nullptr);
+    for (auto* barn : xml->getChildIterator())
+        if (!barn->isTextElement())
+            ny.appendChild(juce::ValueTree::fromXml(*barn), nullptr);
+
+    float minne[kMemories][kSlotValues];
+    int32_t langd[kMemories];
+    for (int m = 0; m < kMemories; ++m)
+        tillstand::lasMinne(text(ny.getProperty(minneId(m))), minne[m], langd[m]);
+    int32_t cc[tillstand::kCcFalt];
+    tillstand::lasCc(text(ny.getProperty(kCcMapping)), param::kAntal - 1, cc);
+    const int program = juce::jlimit(-1, kProgramAntal - 1, int(ny.getProperty(kPresetIndex, -1)));
+
+    bool harDeep = false;
+    for (auto barn : ny) {
+        const juce::String id = barn.getProperty(kId).toString();
+        harDeep = harDeep || id == "tv2_0";
+        // A value that is no number at all would reach the audio thread as NaN (and an int
+        // parameter as garbage): it loads as the parameter's default.
+        if (barn.hasProperty(kValue) && !std::isfinite(double(barn.getProperty(kValue))))
+            if (auto* p = apvts.getParameter(id))
+                barn.setProperty(kValue, p->convertFrom0to1(p->getDefaultValue()), nullptr);
+    }
+    if (!harDeep)
+        for (int u = 0; u < param::kDeepAntal; ++u) {
+            juce::ValueTree p("PARAM");
+            p.setProperty(kId, "tv2_" + juce::String(u), nullptr);
+            p.setProperty(kValue, int(spec(u).def), nullptr);
+            ny.appendChild(p, nullptr);
+        }
+
+    const std::lock_guard<std::mutex> vakt(uppdatering);
+    stateGeneration.fetch_add(1);
+    currentProgram.exchange(program);
+    for (int m = 0; m < kMemories; ++m)
+        performance.memory[m].write(minne[m], langd[m]);
+    for (int c = 0; c < tillstand::kCcFalt; ++c)
+        ccMap[size_t(c)].exchange(cc[c]);
+    apvts.replaceState(ny);
+    resyncRequested.exchange(true);
+    stateGeneration.fetch_add(1);
+}

@@ -1,0 +1,309 @@
+// Memory and learn-map texts, written and read without the C library's locale, and the
+// pre-check of a state's XML.
+
+#include "plugin/tillstandstext.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tvinne::tillstand {
+
+namespace {
+
+bool arBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// A decimal number as the framework reads one: leading blanks and a sign, then whatever
+// from_chars takes; nothing readable gives 0.
+double lasTal(const char* p, const char* end)
+{
+    while (p < end && arBlank(*p))
+        ++p;
+    bool minus = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        minus = *p == '-';
+        ++p;
+    }
+    double v = 0.0;
+    if (std::from_chars(p, end, v).ec != std::errc())
+        return 0.0;
+    return minus ? -v : v;
+}
+
+// The fields of a comma-separated text: none for the empty text, else commas + 1.
+size_t faltAntal(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    size_t n = 1;
+    for (char c : text)
+        n += c == ',' ? 1 : 0;
+    return n;
+}
+
+template <typename Fn>
+void forVarjeFalt(const std::string& text, Fn&& fn)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (int i = 0;; ++i) {
+        const char* komma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
+        const char* slut = komma != nullptr ? komma : end;
+        fn(i, p, slut);
+        if (komma == nullptr)
+            return;
+        p = komma + 1;
+    }
+}
+
+} // namespace
+
+int32_t lasHeltal(const char* p, const char* end)
+{
+    while (p < end && arBlank(*p))
+        ++p;
+    bool minus = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        minus = *p == '-';
+        ++p;
+    }
+    constexpr int64_t tak = std::numeric_limits<int64_t>::max();
+    int64_t v = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        const int siffra = *p - '0';
+        v = v > (tak - siffra) / 10 ? tak : v * 10 + siffra;
+    }
+    return static_cast<int32_t>(minus ? -v : v);
+}
+
+std::string minneText(const float* values, int32_t length)
+{
+    if (length <= 0)
+        return "0";
+    std::string s = std::to_string(length);
+    s.reserve(s.size() + 120 * 16);
+    char buf[64];
+    for (int i = 0; i < 120; ++i) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, double(values[i]), std::chars_format::fixed, 8);
+        s += ',';
+        s.append(buf, r.ec == std::errc() ? r.ptr : buf);
+    }
+    return s;
+}
+
+void lasMinne(const std::string& text, float* values, int32_t& length)
+{
+    for (int i = 0; i < 120; ++i)
+        values[i] = 0.0f;
+    length = 0;
+    if (faltAntal(text) != size_t(kMinneFalt))
+        return;
+    forVarjeFalt(text, [&](int f, const char* b, const char* e) {
+        if (f == 0) {
+            const int32_t l = lasHeltal(b, e);
+            length = l < 0 ? 0 : (l > 12 ? 12 : l);
+            return;
+        }
+        const int i = f - 1;
+        const float v = static_cast<float>(lasTal(b, e));
+        const float tak = i % 10 < 6 ? 1.0f : 100.0f;
+        values[i] = !std::isfinite(v) || v < 0.0f ? 0.0f : (v > tak ? tak : v);
+    });
+}
+
+std::string ccText(const int32_t* map)
+{
+    std::string s;
+    for (int c = 0; c < kCcFalt; ++c) {
+        if (c > 0)
+            s += ',';
+        s += std::to_string(map[c]);
+    }
+    return s;
+}
+
+void lasCc(const std::string& text, int32_t maxIndex, int32_t* map)
+{
+    for (int c = 0; c < kCcFalt; ++c)
+        map[c] = -1;
+    if (faltAntal(text) != size_t(kCcFalt))
+        return;
+    forVarjeFalt(text, [&](int c, const char* b, const char* e) {
+        const int32_t v = lasHeltal(b, e);
+        map[c] = v < -1 ? -1 : (v > maxIndex ? maxIndex : v);
+    });
+}
+
+// The check mirrors what the framework's parser does with each construct, and refuses every
+// construct on which the parser's error recovery could read the rest differently (an element
+// it gives up on, an unknown entity, a DTD): on what is accepted, the nesting counted here is
+// the nesting the parser recurses to.
+namespace {
+
+bool namnTecken(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+        || c == ':' || c == '.';
+}
+
+bool hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool borjarUtan(const char* p, const char* ord)
+{
+    for (; *ord != '\0'; ++p, ++ord)
+        if (*p == '\0' || (*p | 0x20) != (*ord | 0x20))
+            return false;
+    return true;
+}
+
+// p at '&': past a named or numeric entity the parser reads as one character, or null.
+const char* entitet(const char* p)
+{
+    ++p;
+    for (const char* namn : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+        if (borjarUtan(p, namn))
+            return p + std::strlen(namn);
+    if (*p != '#')
+        return nullptr;
+    ++p;
+    int n = 0;
+    if (*p == 'x' || *p == 'X') {
+        for (++p; hex(*p); ++p)
+            ++n;
+        return *p == ';' && n >= 1 && n <= 8 ? p + 1 : nullptr;
+    }
+    for (; *p >= '0' && *p <= '9'; ++p)
+        ++n;
+    return *p == ';' && n >= 1 && n <= 12 ? p + 1 : nullptr;
+}
+
+// p just past an opening "<!--", "<?" or "<![CDATA[": past the closing text, or null.
+const char* forbi(const char* p, const char* slut)
+{
+    const char* s = std::strstr(p, slut);
+    return s != nullptr ? s + std::strlen(slut) : nullptr;
+}
+
+// Comments and processing instructions where the parser skips them with the blanks.
+const char* hoppaBlankt(const char* p)
+{
+    for (;;) {
+        while (arBlank(*p))
+            ++p;
+        if (std::strncmp(p, "<!--", 4) == 0)
+            p = forbi(p + 4, "-->");
+        else if (std::strncmp(p, "<?", 2) == 0)
+            p = forbi(p + 2, "?>");
+        else
+            return p;
+        if (p == nullptr)
+            return nullptr;
+    }
+}
+
+// p at '<' of a start tag: past its end; oppnad tells whether it was "<...>" rather than "/>".
+const char* starttagg(const char* p, bool& oppnad)
+{
+    ++p;
+    if (!namnTecken(*p))
+        return nullptr;
+    while (namnTecken(*p))
+        ++p;
+    for (;;) {
+        const bool blank = arBlank(*p);
+        while (arBlank(*p))
+            ++p;
+        if (p[0] == '/' && p[1] == '>') {
+            oppnad = false;
+            return p + 2;
+        }
+        if (*p == '>') {
+            oppnad = true;
+            return p + 1;
+        }
+        if (!blank || !namnTecken(*p))
+            return nullptr;
+        while (namnTecken(*p))
+            ++p;
+        while (arBlank(*p))
+            ++p;
+        if (*p++ != '=')
+            return nullptr;
+        while (arBlank(*p))
+            ++p;
+        const char citat = *p;
+        if (citat != '"' && citat != '\'')
+            return nullptr;
+        for (++p; *p != citat; ) {
+            if (*p == '\0')
+                return nullptr;
+            if (*p == '&') {
+                if ((p = entitet(p)) == nullptr)
+                    return nullptr;
+            } else {
+                ++p;
+            }
+        }
+        ++p;
+    }
+}
+
+} // namespace
+
+bool xmlGodkand(const char* p, int maxDjup)
+{
+    if (p == nullptr)
+        return false;
+    while (arBlank(*p))
+        ++p;
+    if (std::strncmp(p, "<?xml", 5) == 0 && (p = forbi(p + 2, "?>")) == nullptr)
+        return false;
+    if ((p = hoppaBlankt(p)) == nullptr || *p != '<')
+        return false;
+    bool oppnad = false;
+    if ((p = starttagg(p, oppnad)) == nullptr)
+        return false;
+    if (!oppnad)
+        return true; // an empty root element
+
+    int djup = 1;
+    for (;;) {
+        // Text up to the next '<'.
+        while (*p != '<') {
+            if (*p == '\0')
+                return false;
+            if (*p == '&') {
+                if ((p = entitet(p)) == nullptr)
+                    return false;
+            } else {
+                ++p;
+            }
+        }
+        // p is at a '<' inside an element.
+        if (p[1] == '/') {
+            const char* g = std::strchr(p, '>');
+            if (g == nullptr)
+                return false;
+            p = g + 1;
+            if (--djup == 0)
+                return true;
+        } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
+            if ((p = forbi(p + 9, "]]>")) == nullptr)
+                return false;
+        } else if (std::strncmp(p, "<!--", 4) == 0) {
+            if ((p = forbi(p + 4, "-->")) == nullptr)
+                return false;
+        } else if (p[1] == '?') {
+            if ((p = forbi(p + 2, "?>")) == nullptr)
+                return false;
+        } else {
+            if ((p = starttagg(p, oppnad)) == nullptr)
+                return false;
+            if (oppnad && ++djup > maxDjup)
+                return false;
+        }
+    }
+}
+
+} // namespace tvinne::tillstand

@@ -1,0 +1,40 @@
+#pragma once
+// The texts inside a saved state that are ours rather than the framework's: a memory as its
+// length and 120 numbers, and the MIDI-learn map as 128 numbers. Plain C++, no framework, so
+// the numbers never depend on the host's locale; also the check that keeps a hostile XML
+// document away from the framework's recursive parser.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tvinne::tillstand {
+
+inline constexpr int kMinneFalt = 121; // the length, then 120 values
+inline constexpr int kCcFalt = 128;
+
+// "0" for an empty memory, else the length and ",%.8f" of every value in the C locale.
+std::string minneText(const float* values, int32_t length);
+
+// A memory read back: exactly 121 fields give the length limited to 0..12 and the values with
+// non-finite and negative ones at 0, rows, slap, time and on at most 1, the four deep settings
+// at most 100; any other text gives length 0 and all values 0.
+void lasMinne(const std::string& text, float* values, int32_t& length);
+
+// The 128 learn entries joined by ",".
+std::string ccText(const int32_t* map);
+
+// Exactly 128 fields give each entry limited to -1..maxIndex; otherwise every entry is -1.
+void lasCc(const std::string& text, int32_t maxIndex, int32_t* map);
+
+// A decimal integer: leading white space and a sign allowed, reading stops at the first other
+// character, no digits give 0; read wide (saturating) and narrowed to 32 bits.
+int32_t lasHeltal(const char* begin, const char* end);
+
+// Whether text (NUL-terminated UTF-8) is a document the framework's parser can take without
+// deep recursion: plain elements, attributes in quotes, comments, CDATA and processing
+// instructions, the five named and the numeric entities only, no DTD, elements nested at most
+// maxDjup deep. Anything else is refused before it reaches the parser.
+bool xmlGodkand(const char* text, int maxDjup);
+
+} // namespace tvinne::tillstand
