@@ -34,7 +34,11 @@ target_sources(tvinne PRIVATE
   ${CMAKE_SOURCE_DIR}/plugin/minne.cpp
   ${CMAKE_SOURCE_DIR}/plugin/tillstand.cpp
   ${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/nav.cpp)
+  ${CMAKE_SOURCE_DIR}/plugin/nav.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/block.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/midiin.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/transport.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/timer.cpp)
 
 # Debian's JUCE takes the bundle URI from this definition; without it the URI silently
 # becomes the product name.
@@ -54,6 +58,16 @@ target_link_libraries(tvinne
     juce::juce_gui_basics
   PUBLIC
     juce::juce_recommended_config_flags)
+
+# The framework declares room on the output atom port for an echo of every parameter and 8 KiB
+# besides (about 1300 MIDI events) and drops what does not fit. A block may send up to 1900
+# events before the flood guard, then the rest of that sample (at most 128) and two flushes of
+# 26; 2112 events at 24 bytes each are declared on top, so no note-off is ever lost.
+math(EXPR TVINNE_ATOM_UT "320 * 72 + 8192 + 2112 * 24")
+add_custom_command(TARGET tvinne_LV2 POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DTTL=$<TARGET_FILE_DIR:tvinne_LV2>/dsp.ttl -DBYTES=${TVINNE_ATOM_UT}
+          -P ${CMAKE_SOURCE_DIR}/plugin/atombuffert.cmake
+  VERBATIM)
 
 # ---- the headless lilv host: a library for the tests and a command-line player ----
 add_library(tvinne_lv2host STATIC ${CMAKE_SOURCE_DIR}/tests/host/lv2host.cpp)

@@ -54,34 +54,7 @@ TvinneProcessor::~TvinneProcessor()
 
 const juce::String TvinneProcessor::getName() const { return "TVINNE"; }
 
-void TvinneProcessor::prepareToPlay(double newSampleRate, int)
-{
-    sampleRate = newSampleRate;
-    spareMidi.clear();
-    spareMidi.ensureSize(24576);
-    motor.sampleRate = newSampleRate;
-    motor.nollstall();
-    transpose = 0;
-    swapPending = true;
-    nav.openNavMap();
-    expectedPpqValid = false;
-    hostWasPlaying = false;
-    resyncRequested.store(true);
-}
-
-void TvinneProcessor::releaseResources()
-{
-    ports.clockOutRunning.store(false);
-    resyncRequested.store(true);
-}
-
-void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals utanDenormaler;
-    audio.clear();
-    // Incoming MIDI never reaches the output.
-    midi.clear();
-}
+// prepareToPlay, releaseResources and processBlock: block.cpp.
 
 double TvinneProcessor::getTailLengthSeconds() const { return 0.0; }
 bool TvinneProcessor::acceptsMidi() const { return true; }
@@ -124,6 +97,6 @@ bool TvinneProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
     return tvinne::utgangStods(layout.getMainOutputChannelSet());
 }
 
-void TvinneProcessor::timerCallback() {}
+// timerCallback: timer.cpp.
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TvinneProcessor(); }

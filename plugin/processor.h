@@ -15,6 +15,7 @@
 #include "engine/motor.h"
 #include "engine/panel.h"
 #include "engine/performance.h"
+#include "plugin/block.h"
 #include "plugin/capture.h"
 #include "plugin/nav.h"
 #include "plugin/parametrar.h"
@@ -30,6 +31,8 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -102,9 +105,26 @@ public:
     // threads among themselves, which the generation counter alone cannot; never taken on the
     // audio thread.
     std::mutex uppdatering;
+    // The host's last position, carried over the blocks that bring none (block.h).
+    SenastePosition senastePos;
 
 private:
     void timerCallback() override;
+
+    // The stages of processBlock: block.cpp, midiin.cpp, transport.cpp.
+    void kopieraParametrar(Blockvarden& u) noexcept;
+    Spelhuvud lasSpelhuvud() noexcept;
+    void framskrivPosition(const Spelhuvud& ph, int n, double bpm) noexcept;
+    MidiBlock midiIn(juce::MidiBuffer& midi, int n, const Blockvarden& u) noexcept;
+    bool taKo(int i, MidiBlock& mb) noexcept;
+    Transport transport(const Spelhuvud& ph, const Blockvarden& u, int klockHandelse, int32_t forraMode,
+                        bool forraGrid, float forraSpeed) noexcept;
+    void minnesKedja(const Spelhuvud& ph, Transport& t) noexcept;
+    int32_t valjMinne(bool vidTakt) noexcept;
+    void lokalisera(double ppq) noexcept;
+    void rutnatsLas(const Spelhuvud& ph) noexcept;
+    void taktklocka() noexcept;
+    void taktsteg(int i, Emit& emit, bool flooded) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TvinneProcessor)
 };
