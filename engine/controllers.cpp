@@ -35,7 +35,12 @@ void MidiEngine::portamento(const Motor& m, const Panel& p, Utskick& ut) noexcep
     const bool notesA = dest[0] == 1;
     const bool notesB = dest[1] == 1;
     const float glide = notesA ? p.portA : (notesB ? p.portB : 0.0f);
-    const int32_t e = scaled(127, unit(glide));
+    // The knob rarely moves; its controller value is kept rather than rounded every sample.
+    if (!(glide == portaGlide)) {
+        portaGlide = glide;
+        portaScaled = scaled(127, unit(glide));
+    }
+    const int32_t e = portaScaled;
 
     // Plain step position even when B plays on a geared row: portamento follows row A.
     int32_t ch = deep[82 + mod12(m.step)];

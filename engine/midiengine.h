@@ -58,6 +58,7 @@ inline constexpr int kVoices = 9; // 0 A, 1 B, 2 C, 3 AB, 4 TRIG, 5 MULTIPLE TRI
 
 struct MidiEngine : Expansion {
     Voice voices[kVoices];
+    uint32_t occupied = 0; // bit per slot whose note is set
 
     // Controller and pitch-bend state.
     bool chanUsed[16] = {};
@@ -80,6 +81,8 @@ struct MidiEngine : Expansion {
     int32_t pulseNote = 60;
 
     int32_t portaValue = -1;
+    float portaGlide = -1.0f; // the glide knob portaScaled was computed from
+    int32_t portaScaled = 0;
     int32_t ccCounter = 0;
     bool armed = false;
     bool lastGate = false;
@@ -89,7 +92,7 @@ struct MidiEngine : Expansion {
     void tick(Motor& motor, const Panel& panel, double sampleRate, int sampleOffset, Emit emit) noexcept
     {
         Utskick ut;
-        tick(motor, panel, sampleRate, ut);
+        tick(motor, panel, sampleRate, sampleOffset == 0, ut);
         ut.skicka(sampleOffset, emit);
     }
 
@@ -111,13 +114,20 @@ struct MidiEngine : Expansion {
         ut.skicka(sampleOffset, emit);
     }
 
-    void tick(Motor& motor, const Panel& panel, double sampleRate, Utskick& ut) noexcept;
+    // blockStart: the first sample of a block, where the block's settings may have changed.
+    void tick(Motor& motor, const Panel& panel, double sampleRate, bool blockStart, Utskick& ut) noexcept;
     void flush(Utskick& ut) noexcept;
     void releaseVoice(int slot, Utskick& ut) noexcept;
 
 private:
-    struct Ljud; // what the notes of one sample share: panel, sample rate, gate cap
+    struct Ljud;
 
+    void freeSlot(int slot) noexcept; // what the notes of one sample share: panel, sample rate, gate cap
+
+    int64_t gateCap(const Motor& m) const noexcept;
+    // Kept out of line: the quiet samples between steps run without its weight.
+    [[gnu::noinline]] void stepSample(Motor& m, const Panel& p, double sampleRate, bool fire, int64_t cap,
+                                      Utskick& ut) noexcept;
     void upkeep(const Motor& m, bool fire, int64_t cap, Utskick& ut) noexcept;
     void stepNotes(const Motor& m, const Ljud& l, bool fire, Utskick& ut) noexcept;
     void startNote(const Ljud& l, int slot, int32_t note, int32_t ch, int32_t step, int32_t velocity,

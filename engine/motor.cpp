@@ -10,13 +10,6 @@ namespace {
 
 int32_t posMod(int32_t v, int32_t m) noexcept { return ((v % m) + m) % m; }
 
-inline float glide(float out, float target, float g) noexcept
-{
-    const float n = (target - out) * g + out;
-    if (n == out) return target; // converged: snap
-    return g >= 1.0f ? target : n;
-}
-
 } // namespace
 
 float Motor::draw() noexcept
@@ -142,11 +135,9 @@ void Motor::openGate(const Panel& p) noexcept
     gateRemaining = p.on[posMod(step, 12)] ? gateLength : 0;
 }
 
-bool Motor::tick(const Panel& p) noexcept
+bool Motor::tickFull(const Panel& p) noexcept
 {
-    bStepped = cStepped = false;
     const bool req = stepRequest;
-    elapsed += 1.0 / sampleRate;
 
     bool stepped = false;
     bool justStarted = false;
@@ -245,9 +236,7 @@ bool Motor::tick(const Panel& p) noexcept
     }
 
     // A channel at its target stays there; skipping the arithmetic then changes no bit.
-    if (outA != targetA) outA = glide(outA, targetA, glideA);
-    if (outB != targetB) outB = glide(outB, targetB, glideB);
-
+    glides();
     return fire;
 }
 

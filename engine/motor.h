@@ -46,7 +46,29 @@ struct Motor {
     uint64_t rng = 0x9E3779B97F4A7C15ull;
 
     // One sample; true when row A triggers.
-    bool tick(const Panel& p) noexcept;
+    bool tick(const Panel& p) noexcept
+    {
+        bStepped = cStepped = false;
+        // The reciprocal is kept, not divided anew every sample; it is the same double either way.
+        if (sampleRate != invRateOf) {
+            invRateOf = sampleRate;
+            invRate = 1.0 / sampleRate;
+        }
+        elapsed += invRate;
+        // Most samples of a run: no request, the trigger fired, no gear moving inside the step and
+        // the phase short of its wrap. Only the clock, the gate count and the glides move, with
+        // the same arithmetic as the full tick.
+        if (started && running && !stepRequest && triggerState <= 0 && p.vaxelC == 0 && (p.vaxelB == 0 || p.mode >= 3)) {
+            const double next = phase + phaseInc;
+            if (next < 0.9999999999) {
+                phase = next;
+                if (gateRemaining > 0) --gateRemaining;
+                glides();
+                return false;
+            }
+        }
+        return tickFull(p);
+    }
     // Value of channel A for step s, in volts.
     float stegA(const Panel& p, int32_t s) const noexcept;
     void startStop(const Panel& p) noexcept;
@@ -71,6 +93,24 @@ struct Motor {
     void hem() noexcept;        // creep clear (HEM, and whenever a preset is applied)
 
 private:
+    bool tickFull(const Panel& p) noexcept;
+
+    // One-pole glide; a channel at its target stays there, so skipping it then changes no bit.
+    static float glide(float out, float target, float g) noexcept
+    {
+        const float n = (target - out) * g + out;
+        if (n == out) return target; // converged: snap
+        return g >= 1.0f ? target : n;
+    }
+    void glides() noexcept
+    {
+        if (outA != targetA) outA = glide(outA, targetA, glideA);
+        if (outB != targetB) outB = glide(outB, targetB, glideB);
+    }
+
+    double invRate = 1.0 / 48000.0; // 1 / sampleRate, kept for the drift clock
+    double invRateOf = 48000.0;
+
     double baseRate(const Panel& p) const noexcept;
     double modulate(const Panel& p, double r) const noexcept;
     bool gear(bool geared, int32_t vaxel, int32_t langd, int32_t& idx, double frac,

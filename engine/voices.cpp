@@ -19,11 +19,15 @@ namespace {
 
 int32_t mod12(int32_t v) noexcept { return ((v % 12) + 12) % 12; }
 
-void freeSlot(Voice& v) noexcept { v = Voice{}; }
-
 } // namespace
 
-void MidiEngine::tick(Motor& m, const Panel& p, double sampleRate, Utskick& ut) noexcept
+void MidiEngine::freeSlot(int slot) noexcept
+{
+    voices[slot] = Voice{};
+    occupied &= ~(1u << slot);
+}
+
+void MidiEngine::tick(Motor& m, const Panel& p, double sampleRate, bool blockStart, Utskick& ut) noexcept
 {
     const bool wasRunning = m.running;
     const bool fire = m.tick(p);
@@ -33,38 +37,44 @@ void MidiEngine::tick(Motor& m, const Panel& p, double sampleRate, Utskick& ut) 
     }
     if (navMute) return;
 
-    // The grid keeps a note inside its step: no gate outlives a share of what is left of it.
-    int64_t cap = std::numeric_limits<int64_t>::max();
-    if (p.gridMode && deep[179] != 0) {
-        const double c = (1.0 - m.triggerOffset) / m.phaseInc * (double) deep[179] / 100.0;
-        cap = c >= 1.0 ? (c < 9.0e18 ? (int64_t) c : std::numeric_limits<int64_t>::max()) : 1;
+    const int64_t cap = p.gridMode && deep[179] != 0 ? gateCap(m) : std::numeric_limits<int64_t>::max();
+    if (occupied != 0) upkeep(m, fire, cap, ut);
+
+    if (fire || m.bStepped || m.cStepped) {
+        stepSample(m, p, sampleRate, fire, cap, ut);
+        return;
     }
+    if (!armed) return;
+    // What portamento reads changes only at a step or between blocks (a memory switched at a bar
+    // line restarts the run, so its first sample steps); anywhere else it would send nothing.
+    if (blockStart) portamento(m, p, ut);
+    schedule(m, p, ut);
+}
 
-    upkeep(m, fire, cap, ut);
+// The grid keeps a note inside its step: no gate outlives a share of what is left of it.
+int64_t MidiEngine::gateCap(const Motor& m) const noexcept
+{
+    const double c = (1.0 - m.triggerOffset) / m.phaseInc * (double) deep[179] / 100.0;
+    return c >= 1.0 ? (c < 9.0e18 ? (int64_t) c : std::numeric_limits<int64_t>::max()) : 1;
+}
 
-    const bool anyStep = fire || m.bStepped || m.cStepped;
-    if (anyStep) armed = true;
-    else if (!armed) return;
-
+void MidiEngine::stepSample(Motor& m, const Panel& p, double sampleRate, bool fire, int64_t cap, Utskick& ut) noexcept
+{
+    armed = true;
     if (fire) utlosning(m, p);
-
     portamento(m, p, ut);
-
-    if (anyStep) {
-        stepNotes(m, Ljud{p, sampleRate, cap}, fire, ut);
-        lastGate = m.gateRemaining > 0;
-        ccCounter = 0;
-        controllers(m, p, ut);
-    } else {
-        schedule(m, p, ut);
-    }
+    stepNotes(m, Ljud{p, sampleRate, cap}, fire, ut);
+    lastGate = m.gateRemaining > 0;
+    ccCounter = 0;
+    controllers(m, p, ut);
 }
 
 void MidiEngine::upkeep(const Motor& m, bool fire, int64_t cap, Utskick& ut) noexcept
 {
-    for (int slot = 0; slot < kVoices; ++slot) {
+    // Only the occupied slots, in slot order; upkeep frees slots but never fills one.
+    for (uint32_t bits = occupied; bits != 0; bits &= bits - 1) {
+        const int slot = __builtin_ctz(bits);
         Voice& v = voices[slot];
-        if (v.note < 0) continue;
         // Only a sounding note has a gate to end; a slot waiting for its next strike sends nothing.
         if (v.sounding) {
             --v.gateLeft;
@@ -72,7 +82,7 @@ void MidiEngine::upkeep(const Motor& m, bool fire, int64_t cap, Utskick& ut) noe
                 ut.noteOff(v.channel, v.note);
                 v.sounding = false;
                 if (v.ratchetsLeft == 0) {
-                    freeSlot(v);
+                    freeSlot(slot);
                     continue;
                 }
             }
@@ -96,7 +106,7 @@ void MidiEngine::releaseVoice(int slot, Utskick& ut) noexcept
     Voice& v = voices[slot];
     if (v.note < 0) return;
     if (v.sounding) ut.noteOff(v.channel, v.note);
-    freeSlot(v);
+    freeSlot(slot);
 }
 
 int32_t MidiEngine::resolveChannel(int32_t position, int i) const noexcept
@@ -117,12 +127,14 @@ void MidiEngine::startNote(const Ljud& l, int slot, int32_t note, int32_t ch, in
             Voice& o = voices[j];
             if (o.note == note && o.channel == ch) {
                 if (o.sounding) ut.noteOff(o.channel, o.note);
-                freeSlot(o);
+                freeSlot(j);
             }
         }
     }
     Voice& v = voices[slot];
     v.note = note;
+    if (note >= 0) occupied |= 1u << slot;
+    else occupied &= ~(1u << slot);
     v.channel = ch;
     v.step = step;
     v.velocity = velocity;

@@ -167,6 +167,7 @@ TEST(Controllers, PortamentoFollowsTheRowThatPlaysNotes)
 TEST(Controllers, PortamentoIsSentOncePerChangeAndTurnedOffOnAChannelItLeaves)
 {
     EngineRig rig;
+    rig.blockSize = 1000; // the knob moves between blocks
     rig.panel.portA = 0.5f;
     rig.deep[82] = 3; // step 1 on channel 3, step 2 back on MIDI-KANAL
     rig.start();
