@@ -91,6 +91,15 @@ set(TVINNE_LV2_DIR ${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2)
 # list here.
 set(TVINNE_TEST_HOME "HOME=${CMAKE_BINARY_DIR}/testhome" "TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
 set(TVINNE_TEST_ENV "LV2_PATH=${TVINNE_LV2_DIR}:/usr/lib/lv2" ${TVINNE_TEST_HOME})
+# A decimal-comma locale of the build's own (from the sources of Debian's locales package), so
+# that the state tests can run the plug-in under it as a host might.
+set(TVINNE_LOCPATH ${CMAKE_BINARY_DIR}/locale)
+if(NOT EXISTS ${TVINNE_LOCPATH}/de_DE.UTF-8/LC_NUMERIC)
+  file(MAKE_DIRECTORY ${TVINNE_LOCPATH})
+  execute_process(COMMAND localedef -i de_DE -f UTF-8 ${TVINNE_LOCPATH}/de_DE.UTF-8 OUTPUT_QUIET ERROR_QUIET)
+endif()
+list(APPEND TVINNE_TEST_HOME "LOCPATH=${TVINNE_LOCPATH}")
+list(APPEND TVINNE_TEST_ENV "LOCPATH=${TVINNE_LOCPATH}")
 
 find_program(TVINNE_LV2INFO lv2info REQUIRED)
 find_program(TVINNE_LV2LS lv2ls REQUIRED)
@@ -133,7 +142,9 @@ file(GLOB TVINNE_PLUGIN_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/p
 target_sources(tvinne_plugin_unit_tests PRIVATE
   ${TVINNE_PLUGIN_UNIT_TESTS}
   ${CMAKE_SOURCE_DIR}/plugin/capture.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/capture_fil.cpp)
+  ${CMAKE_SOURCE_DIR}/plugin/capture_fil.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/nav.cpp)
 target_include_directories(tvinne_plugin_unit_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(tvinne_plugin_unit_tests PRIVATE
   JUCE_WEB_BROWSER=0
@@ -144,3 +155,29 @@ target_link_libraries(tvinne_plugin_unit_tests PRIVATE
   juce::juce_core juce::juce_audio_basics GTest::gtest GTest::gtest_main pthread)
 gtest_add_tests(TARGET tvinne_plugin_unit_tests TEST_LIST TVINNE_PLUGIN_UNIT_TEST_NAMES)
 set_tests_properties(${TVINNE_PLUGIN_UNIT_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_HOME}" LABELS plugin)
+
+# ---- the processor in-process ----
+# Memory store and recall are the editor's calls, with no way in through LV2: these tests build
+# the processor from the plug-in's own library, under the framework's message manager.
+function(tvinne_med_processorn target)
+  target_link_libraries(${target} PRIVATE tvinne tvinne_core pthread)
+  target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:tvinne,INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:tvinne,COMPILE_DEFINITIONS>)
+endfunction()
+
+file(GLOB TVINNE_PROCESS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/plugin/process/*_test.cpp)
+add_executable(tvinne_process_tests ${TVINNE_PROCESS_TESTS} ${CMAKE_SOURCE_DIR}/tests/plugin/process/main.cpp)
+tvinne_med_processorn(tvinne_process_tests)
+target_link_libraries(tvinne_process_tests PRIVATE GTest::gtest)
+gtest_add_tests(TARGET tvinne_process_tests SOURCES ${TVINNE_PROCESS_TESTS} TEST_LIST TVINNE_PROCESS_TEST_NAMES)
+set_tests_properties(${TVINNE_PROCESS_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_HOME}" LABELS plugin)
+
+# ---- the state fuzzer (clang with libFuzzer; see tests/fuzz) ----
+option(TVINNE_FUZZ "Build the libFuzzer target of the state restore (needs clang)" OFF)
+if(TVINNE_FUZZ)
+  target_compile_options(tvinne PRIVATE -fsanitize=fuzzer-no-link)
+  add_executable(tvinne_state_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/tillstand_fuzz.cpp)
+  tvinne_med_processorn(tvinne_state_fuzz)
+  target_compile_options(tvinne_state_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(tvinne_state_fuzz PRIVATE -fsanitize=fuzzer)
+endif()

@@ -1,0 +1,200 @@
+// The texts the saved state carries for the memories and the learn map, in and out, under
+// any locale; and the check that keeps documents the framework's parser would recurse on
+// without bound away from it.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "plugin/tillstandstext.h"
+
+namespace {
+
+using namespace tvinne::tillstand;
+
+std::vector<float> platta(float v) { return std::vector<float>(120, v); }
+
+std::string text121(const std::string& forsta, int index, const std::string& varde)
+{
+    std::string s = forsta;
+    for (int i = 0; i < 120; ++i)
+        s += "," + (i == index ? varde : std::string("0.5"));
+    return s;
+}
+
+TEST(MemoryText, EightDecimalsWithAPointWhateverTheLocale)
+{
+    std::vector<float> v = platta(0.0f);
+    v[0] = 0.5f;
+    v[1] = 0.7f;
+    v[6] = 100.0f;
+    v[7] = 0.125f;
+    v[119] = 1.0f;
+    const std::string c = minneText(v.data(), 9);
+    EXPECT_EQ(c.substr(0, 52), "9,0.50000000,0.69999999,0.00000000,0.00000000,0.0000");
+    EXPECT_NE(c.find(",100.00000000,0.12500000,"), std::string::npos);
+    EXPECT_EQ(c.substr(c.size() - 11), ",1.00000000");
+    EXPECT_EQ(minneText(v.data(), 0), "0");
+
+    // Under the build's decimal-comma locale the text is the same.
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale";
+    const std::string d = minneText(v.data(), 9);
+    float tillbaka[120];
+    int32_t l = 0;
+    lasMinne(d, tillbaka, l);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(d, c);
+    EXPECT_EQ(l, 9);
+    EXPECT_EQ(tillbaka[1], 0.7f);
+}
+
+TEST(MemoryText, ValuesFromAnEighthUpAndZeroComeBackExactly)
+{
+    std::mt19937 r(7);
+    std::vector<float> v(120);
+    for (int i = 0; i < 120; ++i) {
+        const float tak = i % 10 < 6 ? 1.0f : 100.0f;
+        v[size_t(i)] = i % 11 == 0 ? 0.0f : std::uniform_real_distribution<float>(0.125f, tak)(r);
+    }
+    v[5] = 1.0f;
+    v[16] = 100.0f;
+    float ut[120];
+    int32_t l = 0;
+    lasMinne(minneText(v.data(), 12), ut, l);
+    EXPECT_EQ(l, 12);
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ(ut[i], v[size_t(i)]) << i;
+}
+
+TEST(MemoryText, ReadingLimitsOrEmpties)
+{
+    struct Fall {
+        std::string text;
+        int32_t length;
+        int index;
+        float varde;
+    };
+    const Fall fall[] = {
+        {text121("20", 0, "0.5"), 12, 0, 0.5f},
+        {text121("-3", 0, "0.5"), 0, 0, 0.5f},
+        {text121(" +7", 0, "0.5"), 7, 0, 0.5f},
+        {text121("4 steps", 0, "0.5"), 4, 0, 0.5f},
+        {text121("x", 0, "0.5"), 0, 0, 0.5f},
+        {text121("5", 6, "150"), 5, 6, 100.0f},
+        {text121("5", 9, "16.9"), 5, 9, 16.9f},
+        {text121("5", 10, "150"), 5, 10, 1.0f},
+        {text121("5", 13, "1.5"), 5, 13, 1.0f},
+        {text121("5", 14, "-0.5"), 5, 14, 0.0f},
+        {text121("5", 15, "nan"), 5, 15, 0.0f},
+        {text121("5", 16, "-inf"), 5, 16, 0.0f},
+        {text121("5", 17, "1e999"), 5, 17, 0.0f},
+        {text121("5", 18, "1e39"), 5, 18, 0.0f}, // infinite once narrowed to a float
+        {text121("5", 19, "abc"), 5, 19, 0.0f},
+        {text121("5", 20, " 0.25x"), 5, 20, 0.25f},
+        {text121("5", 21, ""), 5, 21, 0.0f},
+    };
+    for (const Fall& f : fall) {
+        float v[120];
+        int32_t l = -1;
+        lasMinne(f.text, v, l);
+        EXPECT_EQ(l, f.length) << f.text.substr(0, 8);
+        EXPECT_EQ(v[f.index], f.varde) << f.index;
+    }
+
+    // Any other number of fields: empty, all zero.
+    for (const std::string& t : {std::string(), std::string("0"), text121("5", 0, "0.5").substr(4),
+                                 text121("5", 0, "0.5") + ",0.5", std::string(121, ',')}) {
+        float v[120];
+        v[3] = 7.0f;
+        int32_t l = -1;
+        lasMinne(t, v, l);
+        EXPECT_EQ(l, 0) << t.size();
+        EXPECT_EQ(v[3], 0.0f);
+    }
+}
+
+TEST(LearnMapText, ExactlyOneHundredAndTwentyEightEntriesInRange)
+{
+    int32_t m[128];
+    for (int c = 0; c < 128; ++c)
+        m[c] = c % 2 ? -1 : c + 100;
+    const std::string t = ccText(m);
+    EXPECT_EQ(t.substr(0, 12), "100,-1,102,-");
+    int32_t ut[128];
+    lasCc(t, 319, ut);
+    for (int c = 0; c < 128; ++c)
+        EXPECT_EQ(ut[c], m[c]) << c;
+
+    std::string fel = "400,-9, 12,x";
+    for (int c = 4; c < 128; ++c)
+        fel += ",5";
+    lasCc(fel, 319, ut);
+    EXPECT_EQ(ut[0], 319);
+    EXPECT_EQ(ut[1], -1);
+    EXPECT_EQ(ut[2], 12);
+    EXPECT_EQ(ut[3], 0);
+    EXPECT_EQ(ut[127], 5);
+
+    lasCc(fel.substr(0, fel.rfind(',')), 319, ut);
+    for (int c = 0; c < 128; ++c)
+        EXPECT_EQ(ut[c], -1) << c;
+    lasCc(fel + ",5", 319, ut);
+    EXPECT_EQ(ut[0], -1);
+}
+
+std::string nastlad(int djup)
+{
+    std::string s = "<TVINNE>";
+    for (int i = 1; i < djup; ++i)
+        s += "<a>";
+    for (int i = 1; i < djup; ++i)
+        s += "</a>";
+    return s + "</TVINNE>";
+}
+
+TEST(StateXml, WhatTheParserIsGivenAndWhatIsRefused)
+{
+    const std::string egen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TVINNE presetIndex=\"3\" skala='1.5' "
+                             "namn=\"&quot;A&amp;B&quot; &lt;&gt;&apos;&#10;&#x41;\"><PARAM id=\"a1\" value=\"0.5\"/>"
+                             "<!-- a comment with <b> in it --><?pi x?><PARAM id=\"tv2_0\" value=\"1\"/>"
+                             "<![CDATA[<c><c>]]>text &amp; more</TVINNE>";
+    const struct {
+        std::string xml;
+        bool godkand;
+    } fall[] = {
+        {egen, true},
+        {"<TVINNE/>", true},
+        {"  <!-- c --> <TVINNE a=\"1\" />", true},
+        {nastlad(32), true},
+        {nastlad(33), false},
+        {egen.substr(0, egen.size() - 1), false},
+        {egen.substr(0, egen.find("<PARAM")), false},
+        {"<?xml version=\"1.0\"?> <TVINNE", false},
+        {"<TVINNE presetIndex=\"3\"", false},
+        {"<TVINNE a=\"1>", false},
+        {"<TVINNE a=1>", false},
+        {"<TVINNE a>", false},
+        {"<TVINNE \"x\"><a><a></a></a></TVINNE>", false},
+        {"< TVINNE/>", false},
+        {"<TVINNE\xC3\xA5 x=\"<a><a>\"/>", false},
+        {"<!DOCTYPE TVINNE><TVINNE/>", false},
+        {"<TVINNE>&unknown;</TVINNE>", false},
+        {"<TVINNE>&<a><a>;</TVINNE>", false},
+        {"<TVINNE a=\"&amp\"/>", false},
+        {"<TVINNE>&#;</TVINNE>", false},
+        {"<TVINNE><![CDATA[x</TVINNE>", false},
+        {"<TVINNE><!-- x</TVINNE>", false},
+        {"<TVINNE><!foo></TVINNE>", false},
+        {"hello", false},
+        {"", false},
+    };
+    for (const auto& f : fall)
+        EXPECT_EQ(xmlGodkand(f.xml.c_str(), 32), f.godkand) << f.xml.substr(0, 60);
+    EXPECT_FALSE(xmlGodkand(nullptr, 32));
+}
+
+} // namespace
