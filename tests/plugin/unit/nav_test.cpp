@@ -1,0 +1,337 @@
+// The song-section follower against a stand-in writer: the record a fresh folder gets, the
+// section, level and freshness turned into mute, behaviour and velocity scale, the states
+// idle, inactive, active and holding, and a writer that shrinks the file under the reader.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <thread>
+
+#include <sys/mman.h>
+
+#include "plugin/nav.h"
+#include "tests/plugin/unit/navskrivare.h"
+
+namespace {
+
+using tvtest::NavSkrivare;
+using Post = NavSkrivare::Post;
+
+constexpr int64_t kNu = 1700000000000;
+std::atomic<int64_t> gNu{kNu};
+int64_t testklocka() noexcept { return gNu.load(); }
+
+// A folder of its own under the tests' TMPDIR.
+struct Mapp {
+    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getChildFile("nav-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    juce::File fil = dir.getChildFile("Quarnvik").getChildFile("Nav").getChildFile("nav.map");
+    Mapp() { gNu = kNu; }
+    ~Mapp() { dir.deleteRecursively(); }
+    std::string sokvag() const { return fil.getFullPathName().toStdString(); }
+};
+
+struct Deep {
+    int32_t d[181] = {};
+};
+
+struct Rigg {
+    Mapp mapp;
+    std::unique_ptr<NavSkrivare> skrivare;
+    NavFoljare f;
+    Deep deep;
+    Rigg()
+    {
+        f.klocka = &testklocka;
+        f.openNavMap(mapp.fil);
+        skrivare = std::make_unique<NavSkrivare>(mapp.sokvag());
+    }
+    NavUt block(int n = 480, double sr = 48000.0) { return f.followNav(true, deep.d, n, sr); }
+    void publicera(int32_t sektion, float niva, int64_t alder = 0)
+    {
+        Post p;
+        p.sektion = sektion;
+        p.niva = niva;
+        p.stampel = gNu - alder;
+        skrivare->publicera(p);
+    }
+};
+
+void neutral(const NavUt& u, const char* vad)
+{
+    EXPECT_EQ(u.velocityScale, 1.0f) << vad;
+    EXPECT_FALSE(u.navMute) << vad;
+    EXPECT_EQ(u.navBehaviour, 0) << vad;
+}
+
+TEST(NavFollower, AFreshFolderGetsTheRecordAndStaysInactive)
+{
+    Mapp m;
+    NavFoljare f;
+    f.klocka = &testklocka;
+    f.openNavMap(m.fil);
+    ASSERT_TRUE(f.harKarta());
+    juce::MemoryBlock b;
+    ASSERT_TRUE(m.fil.loadFileAsData(b));
+    ASSERT_EQ(b.getSize(), 136u);
+    const auto* p = static_cast<const uint8_t*>(b.getData());
+    const uint8_t huvud[8] = {0x31, 0x56, 0x41, 0x4E, 1, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(p, huvud, 8), 0);
+    for (size_t i = 8; i < 136; ++i)
+        ASSERT_EQ(p[i], 0) << i;
+
+    // Its zero time stamp and zero publisher fields keep the follower inactive.
+    Deep d;
+    neutral(f.followNav(true, d.d, 480, 48000.0), "fresh record");
+    EXPECT_FALSE(f.navActive);
+    EXPECT_EQ(f.navLevel, 0.5f);
+}
+
+TEST(NavFollower, SectionLevelAndBehaviourDriveMuteAndVelocity)
+{
+    struct Fall {
+        const char* namn;
+        int32_t sektion;
+        float niva;
+        int deepNr, deepVarde;
+        int n;
+        float level;
+        bool mute;
+        int32_t beteende;
+    };
+    const Fall fall[] = {
+        {"INTRO, level 0.8, 10 ms", 1, 0.8f, 0, 0, 480, 0.512f, true, 0},
+        {"BUILD", 2, 0.5f, 0, 0, 480, 0.5f, false, 0},
+        {"BREAK is muted", 4, 0.5f, 0, 0, 480, 0.5f, true, 0},
+        {"BREAK with Build", 4, 0.5f, 145, 3, 480, 0.5f, false, 3},
+        {"BREAK with Mute", 4, 0.5f, 145, 6, 480, 0.5f, true, 6},
+        {"BUILD with Mute", 2, 0.5f, 143, 6, 480, 0.5f, true, 6},
+        {"INTRO with Play", 1, 0.5f, 142, 1, 480, 0.5f, false, 1},
+        {"DROP with Sparse", 3, 0.0f, 144, 2, 480, 0.48f, false, 2},
+        {"LIFT, level 2.0 for one second", 5, 2.0f, 0, 0, 48000, 1.0f, false, 0},
+        {"OUTRO, level -1 for a quarter second", 6, -1.0f, 147, 5, 12000, 0.0f, false, 5},
+    };
+    for (const Fall& c : fall) {
+        Rigg r;
+        if (c.deepNr != 0)
+            r.deep.d[c.deepNr] = c.deepVarde;
+        r.publicera(c.sektion, c.niva);
+        const NavUt u = r.block(c.n);
+        EXPECT_TRUE(r.f.navActive) << c.namn;
+        EXPECT_EQ(r.f.navSection, c.sektion) << c.namn;
+        EXPECT_NEAR(r.f.navLevel, c.level, 1e-6) << c.namn;
+        EXPECT_NEAR(u.velocityScale, c.level + 0.5f, 1e-6) << c.namn;
+        EXPECT_EQ(u.navMute, c.mute) << c.namn;
+        EXPECT_EQ(u.navBehaviour, c.beteende) << c.namn;
+    }
+}
+
+TEST(NavFollower, AStampFromTheLast499MillisecondsIsFresh)
+{
+    const struct {
+        int64_t alder;
+        bool aktiv;
+    } fall[] = {{0, true}, {499, true}, {500, false}, {-1, false}, {100000, false}, {-100000, false}};
+    for (const auto& c : fall) {
+        Rigg r;
+        r.publicera(3, 1.0f);
+        r.block(12000); // active, level 1.0
+        ASSERT_EQ(r.f.navLevel, 1.0f);
+        r.publicera(3, 1.0f, c.alder);
+        const NavUt u = r.block();
+        EXPECT_EQ(r.f.navActive, c.aktiv) << c.alder;
+        if (!c.aktiv) {
+            neutral(u, "stale or future");
+            EXPECT_EQ(r.f.navLevel, 0.5f) << "back to 0.5 at once";
+            EXPECT_EQ(r.f.navSection, 0);
+        }
+    }
+}
+
+TEST(NavFollower, RecordsItCannotUseMakeItInactiveAtOnce)
+{
+    struct Fall {
+        const char* namn;
+        std::function<void(NavSkrivare&)> andra;
+    };
+    const Fall fall[] = {
+        {"section 7", [](NavSkrivare& s) { s.skriv32(108, 7); }},
+        {"section 0", [](NavSkrivare& s) { s.skriv32(108, 0); }},
+        {"section -1", [](NavSkrivare& s) { s.skriv32(108, 0xFFFFFFFFu); }},
+        {"zero field at 40", [](NavSkrivare& s) { s.skriv32(40, 0); }},
+        {"zero field at 104", [](NavSkrivare& s) { s.skriv32(104, 0); }},
+        {"level NaN", [](NavSkrivare& s) { s.skrivF(112, std::nanf("")); }},
+        {"level infinite", [](NavSkrivare& s) { s.skrivF(112, INFINITY); }},
+        {"value at 116 infinite", [](NavSkrivare& s) { s.skrivF(116, -INFINITY); }},
+        {"magic gone", [](NavSkrivare& s) { s.skriv32(0, 0x4E415632u); }},
+    };
+    for (const Fall& c : fall) {
+        Rigg r;
+        r.publicera(2, 0.9f);
+        r.block(12000);
+        ASSERT_TRUE(r.f.navActive);
+        r.skrivare->borja();
+        c.andra(*r.skrivare);
+        r.skrivare->avsluta();
+        neutral(r.block(), c.namn);
+        EXPECT_FALSE(r.f.navActive) << c.namn;
+        EXPECT_EQ(r.f.navLevel, 0.5f) << c.namn;
+        EXPECT_EQ(r.f.navSection, 0) << c.namn;
+    }
+}
+
+// The reader takes the record and then the sequence again; an update in between shows as two
+// different sequence values. The step is driven here with the two readings it would get.
+TEST(NavFollower, AReadDuringAnUpdateHoldsTheLastState)
+{
+    Deep d;
+    d.d[144] = 4;
+    uint8_t rec[136] = {};
+    const auto post = [&](uint64_t sekvens, int32_t sektion, float niva) {
+        const uint32_t magi = 0x4E415631u, ett = 1, sju = 7;
+        const int64_t t = kNu;
+        std::memcpy(rec, &magi, 4);
+        std::memcpy(rec + 8, &sekvens, 8);
+        std::memcpy(rec + 16, &t, 8);
+        std::memcpy(rec + 40, &ett, 4);
+        std::memcpy(rec + 104, &sju, 4);
+        std::memcpy(rec + 108, &sektion, 4);
+        std::memcpy(rec + 112, &niva, 4);
+    };
+    NavFoljare f;
+    post(2, 3, 0.9f);
+    const NavUt forst = f.steg(rec, 2, kNu, d.d, 480, 48000.0);
+    ASSERT_TRUE(f.navActive);
+    const float niva = f.navLevel;
+
+    // Mid-update, valid or not: the last block's output, no smoothing.
+    for (int32_t sektion : {1, 9}) {
+        post(3, sektion, 0.1f);
+        const NavUt u = f.steg(rec, 4, kNu, d.d, 480, 48000.0);
+        EXPECT_EQ(u.velocityScale, forst.velocityScale);
+        EXPECT_EQ(u.navMute, forst.navMute);
+        EXPECT_EQ(u.navBehaviour, 4);
+        EXPECT_EQ(f.navSection, 3);
+        EXPECT_EQ(f.navLevel, niva);
+        EXPECT_TRUE(f.navActive);
+    }
+    // Once stable again the new record is followed.
+    post(4, 1, 0.1f);
+    EXPECT_TRUE(f.steg(rec, 4, kNu, d.d, 480, 48000.0).navMute);
+    EXPECT_EQ(f.navSection, 1);
+
+    // An inactive follower gives the neutral output while the writer is busy.
+    NavFoljare g;
+    post(6, 3, 0.9f);
+    neutral(g.steg(rec, 7, kNu, d.d, 480, 48000.0), "busy writer, nothing followed yet");
+    EXPECT_FALSE(g.navActive);
+}
+
+TEST(NavFollower, IdleWithNavOffOrWithoutAUsableFile)
+{
+    // Nav off: nothing read, nothing changed.
+    Rigg r;
+    r.publicera(1, 0.9f);
+    r.block(12000);
+    r.publicera(4, 0.1f);
+    neutral(r.f.followNav(false, r.deep.d, 480, 48000.0), "nav off");
+    EXPECT_TRUE(r.f.navActive);
+    EXPECT_EQ(r.f.navSection, 1);
+    EXPECT_EQ(r.f.navLevel, 0.9f);
+
+    // A file of the wrong size, or without the magic, is never taken and never touched.
+    for (const size_t storlek : {size_t(200), size_t(135), size_t(0), size_t(136)}) {
+        Mapp m;
+        ASSERT_TRUE(m.fil.getParentDirectory().createDirectory().wasOk());
+        juce::MemoryBlock innehall(storlek);
+        for (size_t i = 0; i < storlek; ++i)
+            static_cast<uint8_t*>(innehall.getData())[i] = uint8_t(i * 7 + 1);
+        {
+            juce::FileOutputStream ut(m.fil);
+            ASSERT_TRUE(ut.openedOk());
+            ut.write(innehall.getData(), innehall.getSize());
+        }
+        ASSERT_TRUE(m.fil.existsAsFile());
+        NavFoljare f;
+        f.openNavMap(m.fil);
+        EXPECT_FALSE(f.harKarta()) << storlek;
+        neutral(f.followNav(true, r.deep.d, 480, 48000.0), "no record");
+        juce::MemoryBlock efter;
+        m.fil.loadFileAsData(efter);
+        EXPECT_TRUE(efter == innehall) << storlek;
+    }
+}
+
+TEST(NavFollower, AWriterThatShrinksTheFileDoesNotTakeTheHostDown)
+{
+    Rigg r;
+    r.publicera(3, 0.8f);
+    r.block(12000);
+    ASSERT_TRUE(r.f.navActive);
+    for (const off_t n : {off_t(0), off_t(64), off_t(130)}) {
+        ASSERT_TRUE(r.skrivare->storlek(n));
+        neutral(r.block(), "shrunk record");
+        EXPECT_FALSE(r.f.navActive) << n;
+        EXPECT_EQ(r.f.navLevel, 0.5f);
+    }
+    // Back to size and published again: followed again.
+    ASSERT_TRUE(r.skrivare->storlek(136));
+    r.skrivare->huvud();
+    r.publicera(4, 0.8f);
+    EXPECT_TRUE(r.block().navMute);
+    EXPECT_TRUE(r.f.navActive);
+
+    // What a read from a mapping would have done in the same place.
+    EXPECT_EXIT(
+        {
+            Mapp m;
+            m.fil.getParentDirectory().createDirectory();
+            NavSkrivare s(m.sokvag());
+            const int fd = ::open(m.sokvag().c_str(), O_RDONLY);
+            const auto* p = static_cast<const volatile uint8_t*>(::mmap(nullptr, 136, PROT_READ, MAP_SHARED, fd, 0));
+            s.storlek(0);
+            std::exit(p[108] == 0 ? 0 : 1);
+        },
+        testing::KilledBySignal(SIGBUS), "");
+}
+
+TEST(NavFollower, FollowsALiveWriterAndFallsBackWhenItStops)
+{
+    Mapp m;
+    NavFoljare f; // the wall clock
+    f.openNavMap(m.fil);
+    ASSERT_TRUE(f.harKarta());
+    Deep d;
+    std::atomic<bool> igang{true};
+    std::thread skrivare([&] {
+        NavSkrivare s(m.sokvag());
+        while (igang) {
+            Post p;
+            p.sektion = 3;
+            p.niva = 0.9f;
+            p.stampel = tvinne::nav::vaggklocka();
+            s.publicera(p);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    bool sag = false;
+    for (int i = 0; i < 100 && !sag; ++i) {
+        const NavUt u = f.followNav(true, d.d, 480, 48000.0);
+        sag = f.navActive && f.navSection == 3 && u.velocityScale > 1.0f && !u.navMute;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    igang = false;
+    skrivare.join();
+    EXPECT_TRUE(sag);
+
+    // 500 ms after the last stamp the writer counts as gone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(560));
+    neutral(f.followNav(true, d.d, 480, 48000.0), "stale writer");
+    EXPECT_FALSE(f.navActive);
+    EXPECT_EQ(f.navLevel, 0.5f);
+}
+
+} // namespace
