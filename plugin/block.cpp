@@ -430,7 +430,7 @@ Spelhuvud TvinneProcessor::lasSpelhuvud() noexcept
             ph.spelar = pos->getIsPlaying();
             ph.giltig = ppq.hasValue() && std::isfinite(*ppq);
             ph.ppq = ph.giltig ? *ppq : 0.0;
-            senastePos = {true, ph.spelar, ph.giltig, ph.ppq};
+            senastePos = {true, ph.spelar, ph.giltig, ph.ppq, 0.0, 0.0};
             return ph;
         }
     }
@@ -438,15 +438,21 @@ Spelhuvud TvinneProcessor::lasSpelhuvud() noexcept
         ph.harPosition = true;
         ph.spelar = senastePos.spelar;
         ph.giltig = senastePos.giltig;
-        ph.ppq = senastePos.ppq;
+        ph.ppq = senastePos.nu(sampleRate);
     }
     return ph;
 }
 
 void TvinneProcessor::framskrivPosition(const Spelhuvud& ph, int n, double bpm) noexcept
 {
-    // The same sum as the host's expected position, so a carried position never counts as a
-    // relocation.
-    if (senastePos.kand && senastePos.spelar && senastePos.giltig)
-        senastePos.ppq = ph.ppq + double(n) * bpm / (60.0 * sampleRate);
+    SenastePosition& sp = senastePos;
+    if (!sp.kand || !sp.spelar || !sp.giltig)
+        return;
+    if (sp.sedan > 0.0 && bpm != sp.bpm) {
+        // A new tempo from here: this block's start is the new anchor.
+        sp.ppq = ph.ppq;
+        sp.sedan = 0.0;
+    }
+    sp.bpm = bpm;
+    sp.sedan += double(n);
 }

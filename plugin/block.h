@@ -30,13 +30,19 @@ struct Spelhuvud {
 };
 
 // The last position the host sent and where it must stand now. Hosts may send time:Position
-// only when it changes; in between it advances by exactly the prediction the relocation test
-// uses, so a block without one plays as if the host had sent it.
+// only when it changes; in between it advances by the prediction the relocation test uses, so
+// a block without one plays as if the host had sent it. It is counted from the position
+// received (and from each tempo change), not summed block by block, so that a thousand small
+// blocks do not drift from what the host would have sent.
 struct SenastePosition {
     bool kand = false;
     bool spelar = false;
     bool giltig = false;
-    double ppq = 0.0;
+    double ppq = 0.0;   // at the anchor
+    double bpm = 0.0;   // since the anchor
+    double sedan = 0.0; // samples since the anchor
+
+    double nu(double sampleRate) const noexcept { return ppq + sedan * bpm / (60.0 * sampleRate); }
 };
 
 // The block's parameters that do not go into the panel, limited to their ranges like the panel.

@@ -158,7 +158,7 @@ struct Host::Impl {
     }
 };
 
-Host::Host(const std::string& pluginUri, double sampleRate, uint32_t maxBlock)
+Host::Host(const std::string& pluginUri, double sampleRate, uint32_t maxBlock, uint32_t atomBytes)
     : uri_(pluginUri), sampleRate_(sampleRate), maxBlock_(maxBlock), impl_(std::make_unique<Impl>())
 {
     Impl& m = *impl_;
@@ -180,7 +180,7 @@ Host::Host(const std::string& pluginUri, double sampleRate, uint32_t maxBlock)
 
     // Atom buffers: at least what each port asks for.
     Node minSize(lilv_new_uri(world_, LV2_RESIZE_PORT__minimumSize));
-    uint32_t capacity = kMinAtomBuffer;
+    uint32_t declared = 0;
     const uint32_t nports = lilv_plugin_get_num_ports(plugin_);
     for (uint32_t i = 0; i < nports; ++i) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, i);
@@ -188,11 +188,17 @@ Host::Host(const std::string& pluginUri, double sampleRate, uint32_t maxBlock)
             LILV_FOREACH (nodes, it, sizes) {
                 const LilvNode* n = lilv_nodes_get(sizes, it);
                 if (lilv_node_is_int(n))
-                    capacity = std::max(capacity, uint32_t(lilv_node_as_int(n)));
+                    declared = std::max(declared, uint32_t(lilv_node_as_int(n)));
             }
             lilv_nodes_free(sizes);
         }
     }
+    declared_ = declared;
+    uint32_t capacity = std::max(kMinAtomBuffer, declared);
+    if (atomBytes == kDeclared && declared > 0)
+        capacity = declared;
+    else if (atomBytes != 0 && atomBytes != kDeclared)
+        capacity = atomBytes;
     m.atomCapacity = (capacity + 7u) & ~7u;
     m.inBuf.assign(m.atomCapacity / 8 + 1, 0);
     m.outBuf.assign(m.atomCapacity / 8 + 1, 0);
@@ -274,6 +280,17 @@ void Host::connect()
 
 uint32_t Host::map(const std::string& uri) { return impl_->id(uri.c_str()); }
 
+uint32_t Host::atomCapacity() const { return impl_->atomCapacity; }
+
+bool Host::control(const std::string& symbol, float value)
+{
+    auto it = impl_->controls.find(symbol);
+    if (it == impl_->controls.end())
+        return false;
+    it->second = value;
+    return true;
+}
+
 std::string Host::unmap(uint32_t urid) const
 {
     const char* s = Impl::doUnmap(impl_.get(), urid);
@@ -342,42 +359,36 @@ void Host::position(const Position& pos, uint32_t frame)
     });
 }
 
+namespace {
+
+// The input sequence of the queued events, an empty output chunk, the marker in the audio.
+void forbered(Host::Impl& m, uint32_t frames);
+
+} // namespace
+
 Block Host::run(uint32_t frames)
 {
     Impl& m = *impl_;
     Block out;
     out.frames = frames;
-    if (instance_ == nullptr || frames == 0 || frames > maxBlock_) {
+    if (instance_ == nullptr || frames > maxBlock_) {
         m.queue.clear();
         return out;
     }
-
-    // Input sequence, events in frame order.
-    std::stable_sort(m.queue.begin(), m.queue.end(),
-                     [](const Queued& a, const Queued& b) { return a.frame < b.frame; });
-    lv2_atom_forge_set_buffer(&m.forge, reinterpret_cast<uint8_t*>(m.inBuf.data()), m.atomCapacity);
-    LV2_Atom_Forge_Frame seq;
-    lv2_atom_forge_sequence_head(&m.forge, &seq, 0);
-    for (const Queued& q : m.queue) {
-        lv2_atom_forge_frame_time(&m.forge, std::min(q.frame, frames - 1));
-        lv2_atom_forge_write(&m.forge, q.atom.data(), uint32_t(q.atom.size()));
-    }
-    lv2_atom_forge_pop(&m.forge, &seq);
-    m.queue.clear();
-
-    // Output: an empty chunk as large as the buffer.
-    auto* outSeq = reinterpret_cast<LV2_Atom_Sequence*>(m.outBuf.data());
-    outSeq->atom.type = m.id(LV2_ATOM__Chunk);
-    outSeq->atom.size = m.atomCapacity - uint32_t(sizeof(LV2_Atom));
-
+    forbered(m, frames);
     for (auto& ch : audioOut_)
         std::fill(ch.begin(), ch.end(), kMarker);
 
+    if (aroundRun != nullptr)
+        aroundRun(true);
     lilv_instance_run(instance_, frames);
+    if (aroundRun != nullptr)
+        aroundRun(false);
 
     for (auto& ch : audioOut_)
         out.audio.emplace_back(ch.begin(), ch.begin() + frames);
 
+    auto* outSeq = reinterpret_cast<LV2_Atom_Sequence*>(m.outBuf.data());
     const uint32_t midiType = m.id(LV2_MIDI__MidiEvent);
     const uint32_t objectType = m.id(LV2_ATOM__Object);
     const uint32_t blankType = m.id(LV2_ATOM__Blank);
@@ -412,6 +423,54 @@ Block Host::run(uint32_t frames)
         }
     }
     return out;
+}
+
+namespace {
+
+void forbered(Host::Impl& m, uint32_t frames)
+{
+    // Input sequence, events in frame order.
+    std::stable_sort(m.queue.begin(), m.queue.end(),
+                     [](const Queued& a, const Queued& b) { return a.frame < b.frame; });
+    lv2_atom_forge_set_buffer(&m.forge, reinterpret_cast<uint8_t*>(m.inBuf.data()), m.atomCapacity);
+    LV2_Atom_Forge_Frame seq;
+    lv2_atom_forge_sequence_head(&m.forge, &seq, 0);
+    for (const Queued& q : m.queue) {
+        lv2_atom_forge_frame_time(&m.forge, frames > 0 ? std::min(q.frame, frames - 1) : 0);
+        lv2_atom_forge_write(&m.forge, q.atom.data(), uint32_t(q.atom.size()));
+    }
+    lv2_atom_forge_pop(&m.forge, &seq);
+    m.queue.clear();
+
+    // Output: an empty chunk as large as the buffer.
+    auto* outSeq = reinterpret_cast<LV2_Atom_Sequence*>(m.outBuf.data());
+    outSeq->atom.type = m.id(LV2_ATOM__Chunk);
+    outSeq->atom.size = m.atomCapacity - uint32_t(sizeof(LV2_Atom));
+}
+
+} // namespace
+
+size_t Host::runRaw(uint32_t frames)
+{
+    Impl& m = *impl_;
+    if (instance_ == nullptr || frames > maxBlock_) {
+        m.queue.clear();
+        return 0;
+    }
+    forbered(m, frames);
+    if (aroundRun != nullptr)
+        aroundRun(true);
+    lilv_instance_run(instance_, frames);
+    if (aroundRun != nullptr)
+        aroundRun(false);
+    const auto* outSeq = reinterpret_cast<const LV2_Atom_Sequence*>(m.outBuf.data());
+    if (outSeq->atom.type != m.id(LV2_ATOM__Sequence))
+        return 0;
+    const uint32_t midiType = m.id(LV2_MIDI__MidiEvent);
+    size_t n = 0;
+    LV2_ATOM_SEQUENCE_FOREACH (outSeq, ev)
+        n += ev->body.type == midiType ? 1 : 0;
+    return n;
 }
 
 std::vector<Preset> Host::presets() const

@@ -56,8 +56,12 @@ struct Preset {
 class Host {
 public:
     // Loads every bundle on LV2_PATH (or lilv's default path) and instantiates the plug-in.
-    // ok() tells whether it worked and error() why not.
-    explicit Host(const std::string& pluginUri, double sampleRate = 48000.0, uint32_t maxBlock = 1024);
+    // ok() tells whether it worked and error() why not. The atom buffers hold atomBytes; 0
+    // means at least 64 KiB and what the ports ask for, kDeclared exactly what the ports ask
+    // for, as a lean host gives.
+    static constexpr uint32_t kDeclared = 0xFFFFFFFFu;
+    explicit Host(const std::string& pluginUri, double sampleRate = 48000.0, uint32_t maxBlock = 1024,
+                  uint32_t atomBytes = 0);
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -68,6 +72,9 @@ public:
     double sampleRate() const { return sampleRate_; }
     uint32_t maxBlock() const { return maxBlock_; }
     size_t audioOutputs() const { return audioOut_.size(); }
+    // Bytes of each atom buffer, and the largest rsz:minimumSize the ports declare.
+    uint32_t atomCapacity() const;
+    uint32_t declaredAtomSize() const { return declared_; }
 
     uint32_t map(const std::string& uri);
     std::string unmap(uint32_t urid) const;
@@ -77,10 +84,15 @@ public:
     void midi(uint32_t frame, const std::vector<uint8_t>& bytes);
     void set(const std::string& id, float value, uint32_t frame = 0); // patch:Set of <uri:id>
     void position(const Position& pos, uint32_t frame = 0);
+    // A control input port by symbol (e.g. "enabled"); false when there is none.
+    bool control(const std::string& symbol, float value);
 
-    // One block of frames (1 .. maxBlock). The audio outputs are filled with a marker value
+    // One block of frames (0 .. maxBlock). The audio outputs are filled with a marker value
     // before the call, so a plug-in that does not write them shows it.
     Block run(uint32_t frames);
+    // The same block without decoding what came out: for timing the plug-in rather than the
+    // host. Returns the number of MIDI events in the output.
+    size_t runRaw(uint32_t frames);
 
     // The plug-in's presets, ordered by URI, shorter first (so "preset2" before "preset10").
     std::vector<Preset> presets() const;
@@ -107,6 +119,10 @@ public:
     // A program preset's one property: the program index under "<plug-in URI>:Program".
     bool restoreProgram(int32_t index);
 
+    // Called with true right before the plug-in's run callback and with false right after it,
+    // on the thread that runs the blocks; nothing of the host itself happens in between.
+    void (*aroundRun)(bool entering) = nullptr;
+
     LilvWorld* world() const { return world_; }
     const LilvPlugin* plugin() const { return plugin_; }
 
@@ -118,6 +134,7 @@ private:
     std::string uri_;
     double sampleRate_;
     uint32_t maxBlock_;
+    uint32_t declared_ = 0;
     std::string error_;
     LilvWorld* world_ = nullptr;
     const LilvPlugin* plugin_ = nullptr;
