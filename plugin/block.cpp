@@ -114,8 +114,12 @@ void Emit::operator()(int status, int data1, int data2, int sampleOffset) const 
     midi->addEvent(b, 3, sampleOffset);
 }
 
-void TvinneProcessor::prepareToPlay(double newSampleRate, int)
+void TvinneProcessor::prepareToPlay(double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Made once and never freed while the processor lives: the host's buffer may point into it.
+    if (tystnad.getNumSamples() == 0 && maximumExpectedSamplesPerBlock > 0)
+        tystnad.setSize(std::max(1, std::max(getTotalNumOutputChannels(), getTotalNumInputChannels())),
+                        maximumExpectedSamplesPerBlock, false, true);
     // A rate that is no rate keeps the last good one: every step length divides by it.
     if (std::isfinite(newSampleRate) && newSampleRate > 0.0)
         sampleRate = newSampleRate;
@@ -136,6 +140,18 @@ void TvinneProcessor::releaseResources()
 {
     ports.clockOutRunning.store(false);
     resyncRequested.store(true);
+}
+
+void TvinneProcessor::lanaTystnad(juce::AudioBuffer<float>& audio) noexcept
+{
+    // The framework's wrapper resizes its buffer to every block, keeping the content, and so
+    // allocates whenever a block is longer than the one before. Lent storage of the longest
+    // block, the buffer only ever shrinks in place. What the host copies out of it is silence:
+    // the next block clears what it uses, and the rest was cleared when it was made.
+    if (tystnad.getNumSamples() > 0 && audio.getNumChannels() == tystnad.getNumChannels()
+        && audio.getNumSamples() <= tystnad.getNumSamples())
+        audio.setDataToReferTo(tystnad.getArrayOfWritePointers(), tystnad.getNumChannels(),
+                               tystnad.getNumSamples());
 }
 
 void TvinneProcessor::kopieraParametrar(Blockvarden& u) noexcept
@@ -205,6 +221,11 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
 {
     // 1. Denormals flush to zero for the whole call.
     const juce::ScopedNoDenormals utanDenormaler;
+    struct Lan {
+        TvinneProcessor& p;
+        juce::AudioBuffer<float>& a;
+        ~Lan() { p.lanaTystnad(a); }
+    } const lan{*this, audio};
 
     // 2. The audio output carries silence.
     audio.clear();
@@ -413,6 +434,7 @@ void TvinneProcessor::processBlockBypassed(juce::AudioBuffer<float>& audio, juce
     Emit emit{this, &midi, &antal};
     engine.flush(0, emit);
     framskrivPosition(ph, audio.getNumSamples(), ph.nyttTempo ? ph.bpm : panel.bpm);
+    lanaTystnad(audio);
 }
 
 Spelhuvud TvinneProcessor::lasSpelhuvud() noexcept

@@ -123,6 +123,15 @@ add_dependencies(tvinne_plugin_tests tvinne_LV2)
 gtest_add_tests(TARGET tvinne_plugin_tests TEST_LIST TVINNE_PLUGIN_TEST_NAMES)
 set_tests_properties(${TVINNE_PLUGIN_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}" LABELS plugin)
 
+# Heap allocations on the audio thread, counted around the plug-in's run callback; a program of
+# its own, since it wraps the C library's allocator for the whole process.
+add_executable(tvinne_rt_tests ${CMAKE_SOURCE_DIR}/tests/plugin/rt/allokering_test.cpp)
+target_link_libraries(tvinne_rt_tests PRIVATE tvinne_lv2host GTest::gtest GTest::gtest_main pthread)
+target_compile_definitions(tvinne_rt_tests PRIVATE TVINNE_URI="${TVINNE_LV2URI}")
+add_dependencies(tvinne_rt_tests tvinne_LV2)
+gtest_add_tests(TARGET tvinne_rt_tests TEST_LIST TVINNE_RT_TEST_NAMES)
+set_tests_properties(${TVINNE_RT_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}" LABELS plugin)
+
 # The player itself, as a user would run it.
 add_test(NAME HostPlayer.ListsTheSixteenPresets COMMAND tvinne-host --list-presets)
 add_test(NAME HostPlayer.PlaysTwoBarsOfAProgram COMMAND tvinne-host --bars 2 --preset 1 --bpm 120 --block 256)

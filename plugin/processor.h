@@ -107,6 +107,8 @@ public:
     std::mutex uppdatering;
     // The host's last position, carried over the blocks that bring none (block.h).
     SenastePosition senastePos;
+    // Silence of the longest block, lent to the host's audio buffer (block.cpp).
+    juce::AudioBuffer<float> tystnad;
 
 private:
     void timerCallback() override;
@@ -125,6 +127,7 @@ private:
     void rutnatsLas(const Spelhuvud& ph) noexcept;
     void taktklocka() noexcept;
     void taktsteg(int i, Emit& emit, bool flooded) noexcept;
+    void lanaTystnad(juce::AudioBuffer<float>& audio) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TvinneProcessor)
 };
