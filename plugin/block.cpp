@@ -397,17 +397,31 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
             flooded = true;
         }
     };
+    // The bar clock's step, in quarter notes a sample; a bar is always four.
+    const double perSampel = ticksPerSample / 960.0;
+    tvinne::Performance& pf = performance;
     for (int i = 0; i < n; ++i) {
         if (barPending)
             taktsteg(i, emit, flooded);
-        bool steg = taKo(i, mb);
-        tick(i);
-        // Several MIDI-step notes at one offset give one tick each.
-        while (steg && mb.pos < mb.antal && koOffset(noteQueue[size_t(mb.pos)]) <= i) {
-            steg = taKo(i, mb);
+        if (mb.pos < mb.antal) {
+            bool steg = taKo(i, mb);
+            tick(i);
+            // Several MIDI-step notes at one offset give one tick each.
+            while (steg && mb.pos < mb.antal && koOffset(noteQueue[size_t(mb.pos)]) <= i) {
+                steg = taKo(i, mb);
+                tick(i);
+            }
+        } else {
             tick(i);
         }
-        taktklocka();
+        if (!motor.running) {
+            barPending = false;
+        } else {
+            pf.barClock += perSampel;
+            barPending = pf.barClock >= 4.0 - 1e-10;
+            if (barPending)
+                pf.barClock = pf.barClock - 4.0 > 0.0 ? pf.barClock - 4.0 : 0.0;
+        }
     }
 
     // 21. End of block: capture time and what the editor shows.

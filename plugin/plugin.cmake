@@ -77,6 +77,17 @@ target_link_libraries(tvinne_lv2host PUBLIC PkgConfig::LILV)
 add_executable(tvinne-host ${CMAKE_SOURCE_DIR}/tests/host/main.cpp)
 target_link_libraries(tvinne-host PRIVATE tvinne_lv2host)
 
+# The whole plug-in through lilv: real-time ratios of the default and a busy patch.
+if(TVINNE_BENCH)
+  add_executable(tvinne_bench_plugin ${CMAKE_SOURCE_DIR}/bench/bench_plugin.cpp)
+  target_link_libraries(tvinne_bench_plugin PRIVATE tvinne_lv2host)
+  target_compile_options(tvinne_bench_plugin PRIVATE -O2)
+  target_compile_definitions(tvinne_bench_plugin PRIVATE
+    TVINNE_URI="${TVINNE_LV2URI}"
+    TVINNE_LV2_DIR="${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2")
+  add_dependencies(tvinne_bench_plugin tvinne_LV2)
+endif()
+
 # `cmake --install` puts the bundle where LV2 hosts look by default (PREFIX/lib/lv2) and the
 # player beside the other programs.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2/TVINNE.lv2 DESTINATION lib/lv2)

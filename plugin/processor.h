@@ -125,7 +125,6 @@ private:
     int32_t valjMinne(bool vidTakt) noexcept;
     void lokalisera(double ppq) noexcept;
     void rutnatsLas(const Spelhuvud& ph) noexcept;
-    void taktklocka() noexcept;
     void taktsteg(int i, Emit& emit, bool flooded) noexcept;
     void lanaTystnad(juce::AudioBuffer<float>& audio) noexcept;
 

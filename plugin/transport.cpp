@@ -1,6 +1,6 @@
 // Transport, DAW grid and memory chain: whether the motor starts, stops, restarts or moves in
-// this block, where it stands on the host's grid, and the bar clock that walks the chain of
-// memories.
+// this block, where it stands on the host's grid, and the bar lines that walk the chain of
+// memories (the bar clock itself runs in the block driver's sample loop).
 
 #include <cmath>
 
@@ -263,22 +263,6 @@ void TvinneProcessor::rutnatsLas(const Spelhuvud& ph) noexcept
     r = inom(r, 0.0, 0.999999);
     if (motor.step == steg[j])
         motor.phase = inom(r - motor.phaseInc, 0.0, 0.999999);
-}
-
-void TvinneProcessor::taktklocka() noexcept
-{
-    if (!motor.running) {
-        barPending = false;
-        return;
-    }
-    tvinne::Performance& pf = performance;
-    pf.barClock += ticksPerSample / 960.0;
-    if (pf.barClock >= 4.0 - 1e-10) {
-        pf.barClock = pf.barClock - 4.0 > 0.0 ? pf.barClock - 4.0 : 0.0;
-        barPending = true;
-    } else {
-        barPending = false;
-    }
 }
 
 void TvinneProcessor::taktsteg(int i, Emit& emit, bool flooded) noexcept

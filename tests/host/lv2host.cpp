@@ -93,6 +93,17 @@ struct Host::Impl {
 
     uint32_t id(const char* uri) { return doMap(this, uri); }
 
+    // The URIDs of every block, looked up once.
+    struct {
+        uint32_t midiEvent, chunk, sequence, position, frame, speed, bar, beat, beatUnit, beatsPerBar, bpm;
+    } u{};
+    void mapOnce()
+    {
+        u = {id(LV2_MIDI__MidiEvent), id(LV2_ATOM__Chunk),   id(LV2_ATOM__Sequence), id(LV2_TIME__Position),
+             id(LV2_TIME__frame),     id(LV2_TIME__speed),   id(LV2_TIME__bar),      id(LV2_TIME__beat),
+             id(LV2_TIME__beatUnit),  id(LV2_TIME__beatsPerBar), id(LV2_TIME__beatsPerMinute)};
+    }
+
     // Forges one atom into a queue entry.
     template <typename Fn>
     void enqueue(uint32_t frame, Fn&& fn)
@@ -167,6 +178,7 @@ Host::Host(const std::string& pluginUri, double sampleRate, uint32_t maxBlock, u
     m.mapFeature.data = &m.mapF;
     m.unmapFeature.data = &m.unmapF;
     lv2_atom_forge_init(&m.forge, &m.mapF);
+    m.mapOnce();
 
     world_ = lilv_world_new();
     lilv_world_load_all(world_);
@@ -301,7 +313,7 @@ void Host::midi(uint32_t frame, const std::vector<uint8_t>& bytes)
 {
     Impl& m = *impl_;
     m.enqueue(frame, [&] {
-        lv2_atom_forge_atom(&m.forge, uint32_t(bytes.size()), m.id(LV2_MIDI__MidiEvent));
+        lv2_atom_forge_atom(&m.forge, uint32_t(bytes.size()), m.u.midiEvent);
         lv2_atom_forge_write(&m.forge, bytes.data(), uint32_t(bytes.size()));
     });
 }
@@ -326,33 +338,33 @@ void Host::position(const Position& pos, uint32_t frame)
     Impl& m = *impl_;
     m.enqueue(frame, [&] {
         LV2_Atom_Forge_Frame f;
-        lv2_atom_forge_object(&m.forge, &f, 0, m.id(LV2_TIME__Position));
+        lv2_atom_forge_object(&m.forge, &f, 0, m.u.position);
         if (pos.frame) {
-            lv2_atom_forge_key(&m.forge, m.id(LV2_TIME__frame));
+            lv2_atom_forge_key(&m.forge, m.u.frame);
             lv2_atom_forge_long(&m.forge, *pos.frame);
         }
         if (pos.speed) {
-            lv2_atom_forge_key(&m.forge, m.id(LV2_TIME__speed));
+            lv2_atom_forge_key(&m.forge, m.u.speed);
             lv2_atom_forge_float(&m.forge, *pos.speed);
         }
         if (pos.bar) {
-            lv2_atom_forge_key(&m.forge, m.id(LV2_TIME__bar));
+            lv2_atom_forge_key(&m.forge, m.u.bar);
             lv2_atom_forge_long(&m.forge, *pos.bar);
         }
         if (pos.beat) {
-            lv2_atom_forge_key(&m.forge, m.id(LV2_TIME__beat));
+            lv2_atom_forge_key(&m.forge, m.u.beat);
             lv2_atom_forge_double(&m.forge, *pos.beat);
         }
         if (pos.beatUnit) {
-            lv2_atom_forge_key(&m.forge, m.id(LV2_TIME__beatUnit));
+            lv2_atom_forge_key(&m.forge, m.u.beatUnit);
             lv2_atom_forge_int(&m.forge, *pos.beatUnit);
         }
         if (pos.beatsPerBar) {
-            lv2_atom_forge_key(&m.forge, m.id(LV2_TIME__beatsPerBar));
+            lv2_atom_forge_key(&m.forge, m.u.beatsPerBar);
             lv2_atom_forge_float(&m.forge, *pos.beatsPerBar);
         }
         if (pos.bpm) {
-            lv2_atom_forge_key(&m.forge, m.id(LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_key(&m.forge, m.u.bpm);
             lv2_atom_forge_float(&m.forge, *pos.bpm);
         }
         lv2_atom_forge_pop(&m.forge, &f);
@@ -444,7 +456,7 @@ void forbered(Host::Impl& m, uint32_t frames)
 
     // Output: an empty chunk as large as the buffer.
     auto* outSeq = reinterpret_cast<LV2_Atom_Sequence*>(m.outBuf.data());
-    outSeq->atom.type = m.id(LV2_ATOM__Chunk);
+    outSeq->atom.type = m.u.chunk;
     outSeq->atom.size = m.atomCapacity - uint32_t(sizeof(LV2_Atom));
 }
 
@@ -464,9 +476,9 @@ size_t Host::runRaw(uint32_t frames)
     if (aroundRun != nullptr)
         aroundRun(false);
     const auto* outSeq = reinterpret_cast<const LV2_Atom_Sequence*>(m.outBuf.data());
-    if (outSeq->atom.type != m.id(LV2_ATOM__Sequence))
+    if (outSeq->atom.type != m.u.sequence)
         return 0;
-    const uint32_t midiType = m.id(LV2_MIDI__MidiEvent);
+    const uint32_t midiType = m.u.midiEvent;
     size_t n = 0;
     LV2_ATOM_SEQUENCE_FOREACH (outSeq, ev)
         n += ev->body.type == midiType ? 1 : 0;
