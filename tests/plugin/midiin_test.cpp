@@ -89,6 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
         Inspelning{"Av", 0, {}, {{60, 100}}, {}}),
     [](const testing::TestParamInfo<Inspelning>& i) { return std::string(i.param.namn); });
 
+TEST(MidiIn, ARecordedStepReachesTheHostWithinATimerPeriod)
+{
+    auto h = tvtest::vard();
+    h->set("tv2_25", 1.0f);
+    h->run(64);
+    h->midi(0, notPa(60, 100));
+    h->run(64);
+    // The timer runs every 20 ms on the framework's message thread; the change is reported by
+    // the first block after it. Blocks of 16 frames every millisecond, as a busy host runs.
+    const auto start = std::chrono::steady_clock::now();
+    double ms = -1.0;
+    while (ms < 0.0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        for (const auto& p : h->run(16).params)
+            if (p.id == "a1" && p.value == 1.0f)
+                ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(ms, 0.0) << "never arrived";
+    // One period and the wake-ups of two threads, with room for a loaded machine.
+    EXPECT_LT(ms, 60.0);
+}
+
 // The saved state with controller c learned to parameter p.
 std::vector<uint8_t> medInlarning(const std::vector<uint8_t>& chunk, int c, int p)
 {
