@@ -164,6 +164,8 @@ struct Hopp {
     double hopp; // beats against where the host should be
     bool omstart;
     std::vector<uint64_t> noter; // note-on frames from the jump on
+    uint64_t fore = 10240;       // frames played before the jump
+    bool tidPa = false;
 };
 
 class Relokering : public testing::TestWithParam<Hopp> {};
@@ -174,10 +176,11 @@ TEST_P(Relokering, SmallJumpsAreHeldByTheGridAndLargeOnesRestart)
     auto h = tvtest::vard();
     ASSERT_TRUE(h->ok());
     h->set("mode", float(hp.mode));
+    h->set("tidPa", hp.tidPa ? 1.0f : 0.0f);
     Spelare s(*h);
-    // 20 blocks of 512: 10240 frames, 0.42667 beats, inside step 1.
-    s.spela(10240, 512, {120.0, 0.0, true, Lage::VidAndring});
-    const auto ut = s.spela(20000, 512, {120.0, 10240.0 / 24000.0 + hp.hopp, true, Lage::VidAndring});
+    s.spela(hp.fore, 512, {120.0, 0.0, true, Lage::VidAndring});
+    const auto ut =
+        s.spela(30240 - hp.fore, 512, {120.0, double(hp.fore) / 24000.0 + hp.hopp, true, Lage::VidAndring});
     EXPECT_EQ(tvtest::notTider(ut.midi), hp.noter);
 }
 
@@ -193,7 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         Hopp{"OmstartBak", 1, -0.06, true, {10240, 13440, 19440, 25440}},
         // a one-shot run restarts from its first step, and the lock puts it on the host's grid
         // from the next block: 320 frames short of the step
-        Hopp{"OmstartEnGang", 2, 0.06, true, {10240, 16560, 22560, 28560}}),
+        Hopp{"OmstartEnGang", 2, 0.06, true, {10240, 16560, 22560, 28560}},
+        // with TID PA the lock moves the phase only inside the motor's own step: a jump from 0.9
+        // of step 1 to 0.06 of step 2 waits for the motor's step, then locks
+        Hopp{"TidPaInomSteget", 1, 0.04, false, {11040, 17040, 23040, 29040}, 10240, true},
+        Hopp{"OverGransen", 1, 0.04, false, {11400, 17040, 23040, 29040}, 11400, false},
+        Hopp{"TidPaOverGransen", 1, 0.04, false, {12000, 17040, 23040, 29040}, 11400, true}),
     [](const testing::TestParamInfo<Hopp>& i) { return std::string(i.param.namn); });
 
 TEST(Transport, ASpeedInTheSameDivisionChangesNothingAnotherDivisionRestarts)
