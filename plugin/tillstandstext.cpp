@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 namespace tvinne::tillstand {
 
@@ -203,6 +205,8 @@ const char* hoppaBlankt(const char* p)
 }
 
 // p at '<' of a start tag: past its end; oppnad tells whether it was "<...>" rather than "/>".
+// An attribute named twice is refused: the framework keeps both, and which one a reader sees
+// depends on the reader.
 const char* starttagg(const char* p, bool& oppnad)
 {
     ++p;
@@ -210,6 +214,7 @@ const char* starttagg(const char* p, bool& oppnad)
         return nullptr;
     while (namnTecken(*p))
         ++p;
+    std::unordered_set<std::string_view> namn;
     for (;;) {
         const bool blank = arBlank(*p);
         while (arBlank(*p))
@@ -224,8 +229,11 @@ const char* starttagg(const char* p, bool& oppnad)
         }
         if (!blank || !namnTecken(*p))
             return nullptr;
+        const char* const start = p;
         while (namnTecken(*p))
             ++p;
+        if (!namn.emplace(start, size_t(p - start)).second)
+            return nullptr;
         while (arBlank(*p))
             ++p;
         if (*p++ != '=')
@@ -249,11 +257,45 @@ const char* starttagg(const char* p, bool& oppnad)
     }
 }
 
+// The parser steps over a character by its lead byte alone but finds one by reading its
+// continuation bytes, so in text that is not UTF-8 the two disagree and it reads past the end.
+bool giltigUtf8(const char* text)
+{
+    for (auto p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
+        const unsigned c = *p++;
+        if (c < 0x80)
+            continue;
+        int extra = 0;
+        unsigned minst = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            minst = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            minst = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            minst = 0x10000;
+        } else {
+            return false;
+        }
+        unsigned v = c & (0x3Fu >> extra);
+        for (int i = 0; i < extra; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            v = v << 6 | (*p & 0x3Fu);
+        }
+        if (v < minst || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool xmlGodkand(const char* p, int maxDjup)
 {
-    if (p == nullptr)
+    if (p == nullptr || !giltigUtf8(p))
         return false;
     while (arBlank(*p))
         ++p;

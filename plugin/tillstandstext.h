@@ -31,10 +31,11 @@ void lasCc(const std::string& text, int32_t maxIndex, int32_t* map);
 // character, no digits give 0; read wide (saturating) and narrowed to 32 bits.
 int32_t lasHeltal(const char* begin, const char* end);
 
-// Whether text (NUL-terminated UTF-8) is a document the framework's parser can take without
-// deep recursion: plain elements, attributes in quotes, comments, CDATA and processing
-// instructions, the five named and the numeric entities only, no DTD, elements nested at most
-// maxDjup deep. Anything else is refused before it reaches the parser.
+// Whether text (NUL-terminated) is a document the framework's parser can take without
+// reading past its end or recursing without bound: valid UTF-8; plain elements, attributes in
+// quotes and each named once, comments, CDATA and processing instructions, the five named and the numeric
+// entities only, no DTD; elements nested at most maxDjup deep. Anything else is refused
+// before it reaches the parser.
 bool xmlGodkand(const char* text, int maxDjup);
 
 } // namespace tvinne::tillstand

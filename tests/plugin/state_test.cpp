@@ -461,6 +461,8 @@ TEST(State, BadChunksChangeNothing)
     med("a billion laughs",
         tvtest::chunkAv("<!DOCTYPE TVINNE [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
                         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><TVINNE x=\"&c;\">" + param + "</TVINNE>"));
+    med("bytes that are not UTF-8 in a closing tag",
+        tvtest::chunkAv(ny + "<TVINNE>" + param + "<a></a\xF0\xFF\xFF\xFF></TVINNE>"));
     med("an unknown entity holding tags", tvtest::chunkAv(ny + "<TVINNE>&<a><a><a>;" + param + "</TVINNE>"));
     std::mt19937 r(20240611);
     for (int i = 0; i < 40; ++i) {

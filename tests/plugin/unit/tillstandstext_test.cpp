@@ -1,6 +1,6 @@
 // The texts the saved state carries for the memories and the learn map, in and out, under
-// any locale; and the check that keeps documents the framework's parser would recurse on
-// without bound away from it.
+// any locale; and the check that keeps documents the framework's parser would overrun or
+// recurse on without bound away from it.
 
 #include <gtest/gtest.h>
 
@@ -189,6 +189,14 @@ TEST(StateXml, WhatTheParserIsGivenAndWhatIsRefused)
         {"<TVINNE><![CDATA[x</TVINNE>", false},
         {"<TVINNE><!-- x</TVINNE>", false},
         {"<TVINNE><!foo></TVINNE>", false},
+        {"<TVINNE namn=\"\xC3\xA5\xE2\x82\xAC\xF0\x9F\x8E\xB5\"/>", true},
+        {"<TVINNE><a></a\xF0></TVINNE>", false},
+        {"<TVINNE namn=\"\xC3\"/>", false},
+        {"<TVINNE namn=\"\x80\"/>", false},
+        {"<TVINNE namn=\"\xC0\xAF\"/>", false},
+        {"<TVINNE namn=\"\xED\xA0\x80\"/>", false},
+        {"<TVINNE namn=\"\xF4\x90\x80\x80\"/>", false},
+        {"<TVINNE><PARAM id=\"a1\" value=\"1\" value=\"0\"/></TVINNE>", false},
         {"hello", false},
         {"", false},
     };
