@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 
 #include "plugin/nav.h"
 #include "tests/plugin/unit/navskrivare.h"
@@ -284,7 +285,11 @@ TEST(NavFollower, AWriterThatShrinksTheFileDoesNotTakeTheHostDown)
     EXPECT_TRUE(r.block().navMute);
     EXPECT_TRUE(r.f.navActive);
 
-    // What a read from a mapping would have done in the same place.
+    // What a read from a mapping would have done in the same place: SIGBUS (reported and
+    // turned into exit code 1 under AddressSanitizer).
+    const auto bussfel = [](int status) {
+        return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) || (WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    };
     EXPECT_EXIT(
         {
             Mapp m;
@@ -293,9 +298,9 @@ TEST(NavFollower, AWriterThatShrinksTheFileDoesNotTakeTheHostDown)
             const int fd = ::open(m.sokvag().c_str(), O_RDONLY);
             const auto* p = static_cast<const volatile uint8_t*>(::mmap(nullptr, 136, PROT_READ, MAP_SHARED, fd, 0));
             s.storlek(0);
-            std::exit(p[108] == 0 ? 0 : 1);
+            std::exit(p[108] == 0 ? 3 : 4);
         },
-        testing::KilledBySignal(SIGBUS), "");
+        bussfel, "");
 }
 
 TEST(NavFollower, FollowsALiveWriterAndFallsBackWhenItStops)
