@@ -1,5 +1,6 @@
 // The song-section file through the bundle: loading the plug-in in a fresh home gives the
-// configuration folder its "Quarnvik/Nav/nav.map", where the framework's folder lookup says.
+// configuration folder its "Quarnvik/Nav/nav.map", where the framework's folder lookup says;
+// and a live writer's section and level mute the notes or scale their velocity.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,12 @@
 #include <iterator>
 #include <random>
 
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "tests/plugin/spel.h"
+#include "tests/plugin/unit/navskrivare.h"
 #include "tests/plugin/vard.h"
 
 namespace {
@@ -58,6 +65,56 @@ TEST(NavFile, TheConfigurationFolderIsTheOneUserDirsNames)
     ASSERT_TRUE(h->ok()) << h->error();
     EXPECT_EQ(las(e.hem + "/annan/Quarnvik/Nav/nav.map").size(), 136u);
     EXPECT_TRUE(las(e.hem + "/.config/Quarnvik/Nav/nav.map").empty());
+}
+
+// The velocities of the note-ons of one second of the default patch, the host playing.
+std::set<int> velocities(tvtest::Spelare& s)
+{
+    tvtest::Transportlage t;
+    std::set<int> v;
+    for (const auto& u : s.spela(48000, 12000, t).midi)
+        if (tvtest::arNotPa(u))
+            v.insert(u.b[2]);
+    return v;
+}
+
+TEST(NavFile, ALiveWritersSectionAndLevelReachTheNotes)
+{
+    EgetHem e;
+    auto h = tvtest::vard(48000.0, 12000); // blocks of 250 ms: the level reaches its target in one
+    ASSERT_TRUE(h->ok()) << h->error();
+    tvtest::NavSkrivare w(e.hem + "/.config/Quarnvik/Nav/nav.map");
+    ASSERT_TRUE(w.ok());
+    const auto publicera = [&](int32_t sektion, float niva) {
+        tvtest::NavSkrivare::Post p;
+        p.sektion = sektion;
+        p.niva = niva;
+        p.stampel = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+        w.publicera(p);
+    };
+    h->set("nav", 1);
+    h->set("tv2_143", 6); // BUILD: Mute
+    tvtest::Spelare s(*h);
+
+    // No writer yet: the default velocity 1 + round(126 x 0.7).
+    EXPECT_EQ(velocities(s), std::set<int>{89});
+    publicera(1, 0.5f);
+    EXPECT_TRUE(velocities(s).empty()) << "INTRO is muted";
+    publicera(3, 0.0f);
+    EXPECT_EQ(velocities(s), std::set<int>{45}) << "DROP at level 0: velocity scale 0.5";
+    publicera(3, 1.0f);
+    EXPECT_EQ(velocities(s), std::set<int>{127}) << "DROP at level 1: velocity scale 1.5";
+    publicera(2, 0.5f);
+    EXPECT_TRUE(velocities(s).empty()) << "BUILD set to Mute";
+    publicera(5, 0.5f);
+    h->set("nav", 0);
+    EXPECT_EQ(velocities(s), std::set<int>{89}) << "nav off";
+    h->set("nav", 1);
+    publicera(1, 0.5f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(velocities(s), std::set<int>{89}) << "a writer gone quiet is not followed";
 }
 
 } // namespace
