@@ -2,7 +2,7 @@
 // Playing the bundle against a host transport: blocks of a given length, the host's position
 // sent every block or only when it changes, and the emitted MIDI with frames counted from the
 // first block. Also the figures the default patch must land on, worked out from the step rate,
-// the gate and the gate cap as the engine is specified, not from the code.
+// the gate and the gate cap as the engine defines them, not read back from the code.
 
 #include <cmath>
 #include <cstdint>
