@@ -411,8 +411,15 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
                 steg = taKo(i, mb);
                 tick(i);
             }
+        } else if (!flooded) {
+            // The common sample, written out: no call through the closure.
+            engine.tick(motor, panel, sampleRate, i, emit);
+            if (antal > 1899) {
+                engine.flush(i, emit);
+                flooded = true;
+            }
         } else {
-            tick(i);
+            motor.tick(panel);
         }
         if (!motor.running) {
             barPending = false;
