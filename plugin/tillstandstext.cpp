@@ -187,7 +187,8 @@ const char* forbi(const char* p, const char* slut)
     return s != nullptr ? s + std::strlen(slut) : nullptr;
 }
 
-// Comments and processing instructions where the parser skips them with the blanks.
+// Comments and processing instructions before the root, where the parser skips them with the
+// blanks.
 const char* hoppaBlankt(const char* p)
 {
     for (;;) {
@@ -337,8 +338,9 @@ bool xmlGodkand(const char* p, int maxDjup)
             if ((p = forbi(p + 4, "-->")) == nullptr)
                 return false;
         } else if (p[1] == '?') {
-            if ((p = forbi(p + 2, "?>")) == nullptr)
-                return false;
+            // The parser skips an instruction with the blanks before text, then steps back to
+            // read the text from before it, and skips it again, for ever.
+            return false;
         } else {
             if ((p = starttagg(p, oppnad)) == nullptr)
                 return false;

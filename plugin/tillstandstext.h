@@ -32,10 +32,10 @@ void lasCc(const std::string& text, int32_t maxIndex, int32_t* map);
 int32_t lasHeltal(const char* begin, const char* end);
 
 // Whether text (NUL-terminated) is a document the framework's parser can take without
-// reading past its end or recursing without bound: valid UTF-8; plain elements, attributes in
-// quotes and each named once, comments, CDATA and processing instructions, the five named and the numeric
-// entities only, no DTD; elements nested at most maxDjup deep. Anything else is refused
-// before it reaches the parser.
+// reading past its end, looping or recursing without bound: valid UTF-8; plain elements,
+// attributes in quotes and each named once, comments and CDATA, processing instructions only
+// before the root, the five named and the numeric entities only, no DTD; elements nested at
+// most maxDjup deep. Anything else is refused before it reaches the parser.
 bool xmlGodkand(const char* text, int maxDjup);
 
 } // namespace tvinne::tillstand

@@ -463,6 +463,8 @@ TEST(State, BadChunksChangeNothing)
                         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><TVINNE x=\"&c;\">" + param + "</TVINNE>"));
     med("bytes that are not UTF-8 in a closing tag",
         tvtest::chunkAv(ny + "<TVINNE>" + param + "<a></a\xF0\xFF\xFF\xFF></TVINNE>"));
+    med("a processing instruction before text",
+        tvtest::chunkAv(ny + "<TVINNE>" + param + "0.25<?xml version=\"1.0\"?>0</TVINNE>"));
     med("an unknown entity holding tags", tvtest::chunkAv(ny + "<TVINNE>&<a><a><a>;" + param + "</TVINNE>"));
     std::mt19937 r(20240611);
     for (int i = 0; i < 40; ++i) {

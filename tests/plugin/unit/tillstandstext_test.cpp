@@ -1,6 +1,6 @@
 // The texts the saved state carries for the memories and the learn map, in and out, under
-// any locale; and the check that keeps documents the framework's parser would overrun or
-// recurse on without bound away from it.
+// any locale; and the check that keeps documents the framework's parser would overrun, loop
+// on or recurse on without bound away from it.
 
 #include <gtest/gtest.h>
 
@@ -158,9 +158,9 @@ std::string nastlad(int djup)
 
 TEST(StateXml, WhatTheParserIsGivenAndWhatIsRefused)
 {
-    const std::string egen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TVINNE presetIndex=\"3\" skala='1.5' "
-                             "namn=\"&quot;A&amp;B&quot; &lt;&gt;&apos;&#10;&#x41;\"><PARAM id=\"a1\" value=\"0.5\"/>"
-                             "<!-- a comment with <b> in it --><?pi x?><PARAM id=\"tv2_0\" value=\"1\"/>"
+    const std::string egen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <?pi x?> <TVINNE presetIndex=\"3\" "
+                             "skala='1.5' namn=\"&quot;A&amp;B&quot; &lt;&gt;&apos;&#10;&#x41;\"><PARAM id=\"a1\" "
+                             "value=\"0.5\"/><!-- a comment with <b> in it -->x<PARAM id=\"tv2_0\" value=\"1\"/>"
                              "<![CDATA[<c><c>]]>text &amp; more</TVINNE>";
     const struct {
         std::string xml;
@@ -197,6 +197,8 @@ TEST(StateXml, WhatTheParserIsGivenAndWhatIsRefused)
         {"<TVINNE namn=\"\xED\xA0\x80\"/>", false},
         {"<TVINNE namn=\"\xF4\x90\x80\x80\"/>", false},
         {"<TVINNE><PARAM id=\"a1\" value=\"1\" value=\"0\"/></TVINNE>", false},
+        {"<TVINNE>0.25<?xml v?>0</TVINNE>", false},
+        {"<TVINNE><?p?><a/></TVINNE>", false},
         {"hello", false},
         {"", false},
     };
