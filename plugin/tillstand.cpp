@@ -61,8 +61,9 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
         return;
     const juce::String dokument =
         juce::String::fromUTF8(reinterpret_cast<const char*>(b + 8), std::min(n, sizeInBytes - 8));
-    // The framework's parser recurses once per level and expands what a DTD defines; a
-    // hostile chunk could take the host's stack with either.
+    // The framework's parser reads past the end of text that is not UTF-8, loops on an
+    // instruction before text, recurses once per level and expands what a DTD defines: a
+    // damaged or hostile chunk could take the host down with any of them.
     if (!tillstand::xmlGodkand(dokument.toRawUTF8(), kMaxDjup))
         return;
     const std::unique_ptr<juce::XmlElement> xml = juce::parseXML(dokument);
@@ -91,8 +92,8 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     for (auto barn : ny) {
         const juce::String id = barn.getProperty(kId).toString();
         harDeep = harDeep || id == "tv2_0";
-        // A value that is no number at all would reach the audio thread as NaN (and an int
-        // parameter as garbage): it loads as the parameter's default.
+        // A "nan" would reach the audio thread as the parameter's value: anything that is not
+        // a finite number loads as the parameter's default.
         if (barn.hasProperty(kValue) && !std::isfinite(double(barn.getProperty(kValue))))
             if (auto* p = apvts.getParameter(id))
                 barn.setProperty(kValue, p->convertFrom0to1(p->getDefaultValue()), nullptr);
