@@ -124,7 +124,18 @@ private:
 
     void freeSlot(int slot) noexcept; // what the notes of one sample share: panel, sample rate, gate cap
 
-    int64_t gateCap(const Motor& m) const noexcept;
+    // The grid keeps a note inside its step: no gate outlives a share of what is left of it.
+    // Its inputs change only at a step or a refresh, so the last answer is kept for them.
+    int64_t gateCap(const Motor& m) noexcept
+    {
+        if (m.triggerOffset != capOffset || m.phaseInc != capInc || deep[179] != capShare) newGateCap(m);
+        return capValue;
+    }
+    void newGateCap(const Motor& m) noexcept;
+    double capOffset = -1.0; // the inputs capValue was computed from
+    double capInc = -1.0;
+    int32_t capShare = -1;
+    int64_t capValue = 1;
     // Kept out of line: the quiet samples between steps run without its weight.
     [[gnu::noinline]] void stepSample(Motor& m, const Panel& p, double sampleRate, bool fire, int64_t cap,
                                       Utskick& ut) noexcept;

@@ -51,11 +51,13 @@ void MidiEngine::tick(Motor& m, const Panel& p, double sampleRate, bool blockSta
     schedule(m, p, ut);
 }
 
-// The grid keeps a note inside its step: no gate outlives a share of what is left of it.
-int64_t MidiEngine::gateCap(const Motor& m) const noexcept
+void MidiEngine::newGateCap(const Motor& m) noexcept
 {
+    capOffset = m.triggerOffset;
+    capInc = m.phaseInc;
+    capShare = deep[179];
     const double c = (1.0 - m.triggerOffset) / m.phaseInc * (double) deep[179] / 100.0;
-    return c >= 1.0 ? (c < 9.0e18 ? (int64_t) c : std::numeric_limits<int64_t>::max()) : 1;
+    capValue = c >= 1.0 ? (c < 9.0e18 ? (int64_t) c : std::numeric_limits<int64_t>::max()) : 1;
 }
 
 void MidiEngine::stepSample(Motor& m, const Panel& p, double sampleRate, bool fire, int64_t cap, Utskick& ut) noexcept
