@@ -48,22 +48,39 @@ void kolla(TvinneProcessor& p)
         fel("the program out of range");
 }
 
-// Everything a state restores, as numbers.
-std::vector<float> bild(TvinneProcessor& p)
+// Everything a state restores, as numbers: what must come back exactly, and the memory
+// values, which come back to within the eight decimals of their text.
+struct Bild {
+    std::vector<float> exakt, minnen;
+};
+
+Bild bild(TvinneProcessor& p)
 {
-    std::vector<float> b;
+    Bild b;
     for (auto* par : p.getParameters())
         if (auto* r = dynamic_cast<juce::RangedAudioParameter*>(par))
-            b.push_back(p.apvts.getRawParameterValue(r->paramID)->load());
+            b.exakt.push_back(p.apvts.getRawParameterValue(r->paramID)->load());
     for (const auto& m : p.performance.memory) {
-        b.push_back(float(m.length.load()));
+        b.exakt.push_back(float(m.length.load()));
         for (const auto& v : m.values)
-            b.push_back(v.load());
+            b.minnen.push_back(v.load());
     }
     for (const auto& c : p.ccMap)
-        b.push_back(float(c.load()));
-    b.push_back(float(p.currentProgram.load()));
+        b.exakt.push_back(float(c.load()));
+    b.exakt.push_back(float(p.currentProgram.load()));
     return b;
+}
+
+bool sammaTillstand(const Bild& a, const Bild& b)
+{
+    if (a.exakt != b.exakt || a.minnen.size() != b.minnen.size())
+        return false;
+    for (size_t i = 0; i < a.minnen.size(); ++i) {
+        const float x = a.minnen[i], y = b.minnen[i];
+        if (x >= 0.125f ? x != y : std::fabs(double(x) - double(y)) > 1e-8)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -83,11 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kolla(*gP);
     if (gP->stateGeneration.load() == g)
         return 0; // refused: nothing to save again
-    const std::vector<float> fore = bild(*gP);
+    const Bild fore = bild(*gP);
     juce::MemoryBlock a;
     gP->getStateInformation(a);
     gP->setStateInformation(a.getData(), int(a.getSize()));
-    if (bild(*gP) != fore)
+    if (!sammaTillstand(fore, bild(*gP)))
         fel("a saved state does not restore to itself");
     return 0;
 }
