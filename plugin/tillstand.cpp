@@ -92,11 +92,15 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     for (auto barn : ny) {
         const juce::String id = barn.getProperty(kId).toString();
         harDeep = harDeep || id == "tv2_0";
-        // A "nan" would reach the audio thread as the parameter's value: anything that is not
-        // a finite number loads as the parameter's default.
-        if (barn.hasProperty(kValue) && !std::isfinite(double(barn.getProperty(kValue))))
-            if (auto* p = apvts.getParameter(id))
-                barn.setProperty(kValue, p->convertFrom0to1(p->getDefaultValue()), nullptr);
+        // The value as a number read here: the framework's reader overflows on a long
+        // exponent, and a "nan" would reach the audio thread as the parameter's value.
+        // Anything that is not a finite number loads as the parameter's default.
+        auto* p = apvts.getParameter(id);
+        if (p == nullptr || !barn.hasProperty(kValue))
+            continue;
+        const std::string t = text(barn.getProperty(kValue));
+        const double v = tillstand::lasDecimal(t.data(), t.data() + t.size());
+        barn.setProperty(kValue, std::isfinite(v) ? v : double(p->convertFrom0to1(p->getDefaultValue())), nullptr);
     }
     if (!harDeep)
         for (int u = 0; u < param::kDeepAntal; ++u) {

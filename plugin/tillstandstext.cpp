@@ -4,6 +4,8 @@
 #include "plugin/tillstandstext.h"
 
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,23 +17,6 @@ namespace tvinne::tillstand {
 namespace {
 
 bool arBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// A decimal number as the framework reads one: leading blanks and a sign, then whatever
-// from_chars takes; nothing readable gives 0.
-double lasTal(const char* p, const char* end)
-{
-    while (p < end && arBlank(*p))
-        ++p;
-    bool minus = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        minus = *p == '-';
-        ++p;
-    }
-    double v = 0.0;
-    if (std::from_chars(p, end, v).ec != std::errc())
-        return 0.0;
-    return minus ? -v : v;
-}
 
 // The fields of a comma-separated text: none for the empty text, else commas + 1.
 size_t faltAntal(const std::string& text)
@@ -60,6 +45,56 @@ void forVarjeFalt(const std::string& text, Fn&& fn)
 }
 
 } // namespace
+
+double lasDecimal(const char* p, const char* end)
+{
+    while (p < end && arBlank(*p))
+        ++p;
+    bool minus = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        minus = *p == '-';
+        ++p;
+    }
+    const auto ord = [&](const char* o) {
+        for (size_t i = 0; i < 3; ++i)
+            if (p + i >= end || (p[i] | 0x20) != o[i])
+                return false;
+        return true;
+    };
+    if (ord("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (ord("inf"))
+        return minus ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+
+    // The longest prefix of the form digits, point, digits, exponent, handed to the C library
+    // in the "C" locale, which rounds correctly and saturates where it must.
+    std::string tal = minus ? "-" : "";
+    const auto siffror = [&] {
+        size_t n = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++n)
+            tal += *p;
+        return n;
+    };
+    size_t n = siffror();
+    if (p < end && *p == '.') {
+        tal += *p++;
+        n += siffror();
+    }
+    if (n == 0)
+        return 0.0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < end && (*q == '+' || *q == '-'))
+            ++q;
+        if (q < end && *q >= '0' && *q <= '9') {
+            tal.append(p, q);
+            p = q;
+            siffror();
+        }
+    }
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    return c != nullptr ? strtod_l(tal.c_str(), nullptr, c) : 0.0;
+}
 
 int32_t lasHeltal(const char* p, const char* end)
 {
@@ -108,7 +143,7 @@ void lasMinne(const std::string& text, float* values, int32_t& length)
             return;
         }
         const int i = f - 1;
-        const float v = static_cast<float>(lasTal(b, e));
+        const float v = static_cast<float>(lasDecimal(b, e));
         const float tak = i % 10 < 6 ? 1.0f : 100.0f;
         values[i] = !std::isfinite(v) || v < 0.0f ? 0.0f : (v > tak ? tak : v);
     });
@@ -169,15 +204,22 @@ const char* entitet(const char* p)
     if (*p != '#')
         return nullptr;
     ++p;
+    // Only a character there can be: the parser would write any other number into the text as
+    // bytes that are no UTF-8, and the next save would carry them.
     int n = 0;
+    uint64_t v = 0;
     if (*p == 'x' || *p == 'X') {
-        for (++p; hex(*p); ++p)
-            ++n;
-        return *p == ';' && n >= 1 && n <= 8 ? p + 1 : nullptr;
+        for (++p; hex(*p); ++p, ++n)
+            v = v * 16 + uint64_t(*p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10);
+        if (*p != ';' || n < 1 || n > 8)
+            return nullptr;
+    } else {
+        for (; *p >= '0' && *p <= '9'; ++p, ++n)
+            v = v * 10 + uint64_t(*p - '0');
+        if (*p != ';' || n < 1 || n > 12)
+            return nullptr;
     }
-    for (; *p >= '0' && *p <= '9'; ++p)
-        ++n;
-    return *p == ';' && n >= 1 && n <= 12 ? p + 1 : nullptr;
+    return v >= 1 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF) ? p + 1 : nullptr;
 }
 
 // p just past an opening "<!--", "<?" or "<![CDATA[": past the closing text, or null.

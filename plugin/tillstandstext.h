@@ -27,6 +27,11 @@ std::string ccText(const int32_t* map);
 // Exactly 128 fields give each entry limited to -1..maxIndex; otherwise every entry is -1.
 void lasCc(const std::string& text, int32_t maxIndex, int32_t* map);
 
+// A decimal number as the framework reads one, without its overflow: leading white space and
+// a sign, "nan" and "inf", else the longest prefix of digits, point, digits and exponent;
+// nothing readable gives 0; too large gives an infinity.
+double lasDecimal(const char* begin, const char* end);
+
 // A decimal integer: leading white space and a sign allowed, reading stops at the first other
 // character, no digits give 0; read wide (saturating) and narrowed to 32 bits.
 int32_t lasHeltal(const char* begin, const char* end);
@@ -34,8 +39,8 @@ int32_t lasHeltal(const char* begin, const char* end);
 // Whether text (NUL-terminated) is a document the framework's parser can take without
 // reading past its end, looping or recursing without bound: valid UTF-8; plain elements,
 // attributes in quotes and each named once, comments and CDATA, processing instructions only
-// before the root, the five named and the numeric entities only, no DTD; elements nested at
-// most maxDjup deep. Anything else is refused before it reaches the parser.
+// before the root, the five named entities and numeric ones of a character only, no DTD;
+// elements nested at most maxDjup deep. Anything else is refused before it reaches the parser.
 bool xmlGodkand(const char* text, int maxDjup);
 
 } // namespace tvinne::tillstand

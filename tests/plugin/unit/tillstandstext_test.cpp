@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <cmath>
 #include <random>
 #include <string>
@@ -117,6 +118,26 @@ TEST(MemoryText, ReadingLimitsOrEmpties)
     }
 }
 
+TEST(StateNumbers, ReadAsTheFrameworkReadsThemWithoutItsOverflow)
+{
+    const struct {
+        const char* text;
+        double varde;
+    } fall[] = {
+        {"0.5", 0.5},         {" -2.25", -2.25},        {"+3", 3.0},        {"1e3", 1000.0},
+        {"2.5E-1x", 0.25},    {".5", 0.5},              {"7.", 7.0},        {"0.300000011920929", 0.300000011920929},
+        {"abc", 0.0},         {"", 0.0},                {"-", 0.0},         {"1e", 1.0},
+        {"1e+", 1.0},         {"0x10", 0.0},            {"1,5", 1.0},       {"1e999", INFINITY},
+        {"-1e9999999999999", -INFINITY},                {"1e-9999999999999", 0.0},
+    };
+    for (const auto& f : fall)
+        EXPECT_EQ(lasDecimal(f.text, f.text + std::strlen(f.text)), f.varde) << f.text;
+    for (const char* t : {"nan", "NaN", " -nan"})
+        EXPECT_TRUE(std::isnan(lasDecimal(t, t + std::strlen(t)))) << t;
+    const char* inf = "Inf";
+    EXPECT_EQ(lasDecimal(inf, inf + 3), INFINITY);
+}
+
 TEST(LearnMapText, ExactlyOneHundredAndTwentyEightEntriesInRange)
 {
     int32_t m[128];
@@ -199,6 +220,10 @@ TEST(StateXml, WhatTheParserIsGivenAndWhatIsRefused)
         {"<TVINNE><PARAM id=\"a1\" value=\"1\" value=\"0\"/></TVINNE>", false},
         {"<TVINNE>0.25<?xml v?>0</TVINNE>", false},
         {"<TVINNE><?p?><a/></TVINNE>", false},
+        {"<TVINNE a=\"&#x10FFFF;&#1;\"/>", true},
+        {"<TVINNE a=\"&#x110000;\"/>", false},
+        {"<TVINNE a=\"&#55296;\"/>", false},
+        {"<TVINNE a=\"&#0;\"/>", false},
         {"hello", false},
         {"", false},
     };
