@@ -61,9 +61,11 @@ Bild bild(TvinneProcessor& p)
         if (auto* r = dynamic_cast<juce::RangedAudioParameter*>(par))
             b.exakt.push_back(p.apvts.getRawParameterValue(r->paramID)->load());
     for (const auto& m : p.performance.memory) {
-        b.exakt.push_back(float(m.length.load()));
+        // The values of an empty memory are never played or recalled, nor saved.
+        const int32_t l = m.length.load();
+        b.exakt.push_back(float(l));
         for (const auto& v : m.values)
-            b.minnen.push_back(v.load());
+            b.minnen.push_back(l != 0 ? v.load() : 0.0f);
     }
     for (const auto& c : p.ccMap)
         b.exakt.push_back(float(c.load()));
