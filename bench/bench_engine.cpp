@@ -18,6 +18,7 @@
 #include "engine/midiengine.h"
 #include "engine/motor.h"
 #include "engine/panel.h"
+#include "tests/engine/engine_driver.h"
 #include "engine/performance.h"
 
 // ---- allocation counter ----
@@ -128,19 +129,8 @@ void MotorBusy(benchmark::State& state) { runMotor(state, busyMotorPanel()); }
 
 // ---- the whole engine through the block order ----
 
-// The output parameters as the block driver writes them.
-struct Outputs {
-    int32_t dest[4] = {1, 2, 4, 0};
-    int32_t cc[4] = {1, 74, 71, 16};
-    bool trig[12] = {};
-    int32_t channel = 1;
-    int32_t baseNote = 48;
-    int32_t trigChannel = 10;
-    int32_t trigNote = 36;
-    bool multi = false;
-    bool gateC = false;
-    int32_t pulseNote = 60;
-};
+// The panel and output settings at the parameters' defaults are the tests' own.
+using tvtest::Outputs;
 
 struct Patch {
     tvinne::Panel params;     // the panel as the parameters give it
@@ -154,23 +144,7 @@ struct Patch {
 Patch defaultPatch()
 {
     Patch s;
-    tvinne::Panel& p = s.params;
-    for (int i = 0; i < 12; ++i) {
-        p.a[i] = 0.5f;
-        p.b[i] = 0.5f;
-        p.c[i] = 0.7f;
-        p.slap[i] = 0.0f;
-        p.on[i] = true;
-        p.k[i] = 0;
-        p.tid[i] = 0.5f;
-    }
-    p.mode = 1;
-    p.reset = 0;
-    p.speed = 0.7f;
-    p.range5 = false;
-    p.duty = 0.5f;
-    p.synk = true;
-    p.bpm = 120.0;
+    s.params = tvtest::defaultPanel();
     const tvinne::Expansion defaults;
     for (int i = 0; i < 181; ++i) s.deep[i] = defaults.deep[i];
     return s;
