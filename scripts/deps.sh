@@ -9,7 +9,8 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev
   xvfb xauth
-  python3 python3-mido
+  python3 python3-mido locales
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

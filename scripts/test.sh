@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the core and plug-in suites; the core suite again
 # under ThreadSanitizer (memory slots and the bank are shared across threads); the plug-in
-# suites again under AddressSanitizer (lifecycle, leaks, bad input through the host).
+# suites again under AddressSanitizer (lifecycle, leaks, bad input through the host); then a
+# bounded libFuzzer run of the state restore under AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -28,5 +29,18 @@ ctest --test-dir build -j"$jobs" --output-on-failure
 build build-tsan build-tsan.log -DTVINNE_SANITIZE=thread -DTVINNE_PLUGIN=OFF -DTVINNE_BENCH=OFF -- tvinne_core_tests
 ctest --test-dir build-tsan -j"$jobs" --output-on-failure
 
-build build-asan build-asan.log -DTVINNE_SANITIZE=address -DTVINNE_BENCH=OFF -- tvinne_plugin_tests tvinne_plugin_unit_tests tvinne-host
+build build-asan build-asan.log -DTVINNE_SANITIZE=address -DTVINNE_BENCH=OFF -- \
+  tvinne_plugin_tests tvinne_plugin_unit_tests tvinne_process_tests tvinne-host
 ctest --test-dir build-asan -j"$jobs" --output-on-failure -L plugin
+
+build build-fuzz build-fuzz.log -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DTVINNE_FUZZ=ON -DTVINNE_SANITIZE=address,undefined -DTVINNE_BENCH=OFF -- tvinne_state_fuzz
+rm -rf build-fuzz/korpus build-fuzz/home build-fuzz/tmp
+mkdir -p build-fuzz/korpus build-fuzz/home build-fuzz/tmp
+cp tests/fuzz/korpus/* build-fuzz/korpus/
+echo "Fuzzing the state restore for 100 s"
+HOME="$PWD/build-fuzz/home" TMPDIR="$PWD/build-fuzz/tmp" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  build-fuzz/tvinne_state_fuzz -max_total_time=100 -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+  -dict=tests/fuzz/tillstand.dict -artifact_prefix=build-fuzz/ build-fuzz/korpus 2> build-fuzz/fuzz.log \
+  || { tail -n 60 build-fuzz/fuzz.log; exit 1; }
+tail -n 2 build-fuzz/fuzz.log
