@@ -31,7 +31,8 @@ ctest --test-dir build-tsan -j"$jobs" --output-on-failure
 
 build build-asan build-asan.log -DTVINNE_SANITIZE=address -DTVINNE_BENCH=OFF -- \
   tvinne_plugin_tests tvinne_plugin_unit_tests tvinne_process_tests tvinne-host
-ctest --test-dir build-asan -j"$jobs" --output-on-failure -L plugin
+# The allocation count wraps the C allocator itself, as AddressSanitizer does: it runs only above.
+ctest --test-dir build-asan -j"$jobs" --output-on-failure -L plugin -E '^RealTime[.]'
 
 build build-fuzz build-fuzz.log -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTVINNE_FUZZ=ON -DTVINNE_SANITIZE=address,undefined -DTVINNE_BENCH=OFF -- tvinne_state_fuzz
