@@ -44,9 +44,8 @@ void forVarjeFalt(const std::string& text, Fn&& fn)
     }
 }
 
-} // namespace
-
-double lasDecimal(const char* p, const char* end)
+// Past leading blanks and a sign; true for a minus.
+bool tecken(const char*& p, const char* end)
 {
     while (p < end && arBlank(*p))
         ++p;
@@ -55,6 +54,14 @@ double lasDecimal(const char* p, const char* end)
         minus = *p == '-';
         ++p;
     }
+    return minus;
+}
+
+} // namespace
+
+double lasDecimal(const char* p, const char* end)
+{
+    const bool minus = tecken(p, end);
     const auto ord = [&](const char* o) {
         for (size_t i = 0; i < 3; ++i)
             if (p + i >= end || (p[i] | 0x20) != o[i])
@@ -98,13 +105,7 @@ double lasDecimal(const char* p, const char* end)
 
 int32_t lasHeltal(const char* p, const char* end)
 {
-    while (p < end && arBlank(*p))
-        ++p;
-    bool minus = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        minus = *p == '-';
-        ++p;
-    }
+    const bool minus = tecken(p, end);
     constexpr int64_t tak = std::numeric_limits<int64_t>::max();
     int64_t v = 0;
     for (; p < end && *p >= '0' && *p <= '9'; ++p) {
