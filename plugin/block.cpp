@@ -99,6 +99,9 @@ bool djupFormarNoter(const int32_t* fore, const int32_t* efter) noexcept
 
 } // namespace
 
+float begransaRaw(int i, float v) noexcept { return limit(v, kGranser.raw[i]); }
+float begransaDeep(int i, float v) noexcept { return limit(v, kGranser.deep[i]); }
+
 void Emit::operator()(int status, int data1, int data2, int sampleOffset) const noexcept
 {
     Capture& c = *p->capture;
@@ -250,7 +253,12 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
         panel = forra;
         midi.clear();
         engine.flush(0, emit);
-        framskrivPosition(ph, n, ph.nyttTempo ? ph.bpm : panel.bpm);
+        const double bpm = ph.nyttTempo ? ph.bpm : panel.bpm;
+        // The host moved on by this block all the same: a prediction left where it was would
+        // read as a relocation next block and restart the motor mid-step.
+        if (expectedPpqValid)
+            expectedPpq += double(n) * bpm / (60.0 * sampleRate);
+        framskrivPosition(ph, n, bpm);
         return;
     }
     const int32_t* d = performance.deep;

@@ -63,6 +63,11 @@ struct Blockvarden {
     bool trig[12] = {};
 };
 
+// A raw value as the block snapshot takes it: limited to its parameter's range, a NaN read as
+// the parameter's default. i indexes rawParams (tvinne::param::raw) or the deep settings.
+float begransaRaw(int i, float v) noexcept;
+float begransaDeep(int i, float v) noexcept;
+
 // Outputs of the transport stage and the chain evaluation at the start of a block.
 struct Transport {
     bool restart = false;  // the keyboard transpose is cleared

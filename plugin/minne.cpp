@@ -19,7 +19,9 @@ void TvinneProcessor::storeSlot(int slot, int length)
     if (slot < 0 || slot >= tvinne::kMemories || length < 1 || length > 12)
         return;
 
-    const auto las = [this](int i) { return rawParams[size_t(i)]->load(); };
+    // Limited as the block takes them: a NaN or a value beyond the range a host sent would
+    // otherwise live on in the memory and in every saved state.
+    const auto las = [this](int i) { return begransaRaw(i, rawParams[size_t(i)]->load()); };
     const bool slapPa = las(raw::slapPa) > 0.5f;
     const bool tidPa = las(raw::tidPa) > 0.5f;
     float v[tvinne::kSlotValues];
@@ -30,9 +32,11 @@ void TvinneProcessor::storeSlot(int slot, int length)
         steg[2] = las(raw::c + s);
         steg[3] = slapPa ? las(raw::slap + s) : 0.0f;
         steg[4] = tidPa ? las(raw::tid + s) : 0.5f;
-        steg[5] = las(raw::on + s);
-        for (int j = 0; j < 4; ++j)
-            steg[6 + j] = float(int(rawDeep[size_t(kStegDeep[j] + s)]->load()));
+        steg[5] = las(raw::on + s) > 0.5f ? 1.0f : 0.0f;
+        for (int j = 0; j < 4; ++j) {
+            const int d = kStegDeep[j] + s;
+            steg[6 + j] = float(int(begransaDeep(d, rawDeep[size_t(d)]->load())));
+        }
     }
 
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,84 @@ TEST(Generation, ABlockDuringAnUpdateSendsOnlyTheFlushAndMovesNothing)
     d.p->stateGeneration.fetch_add(1);
     d.kor(500);
     EXPECT_EQ(d.p->panel.speed, 0.3f);
+}
+
+// Runs once, inside the first change of the parameter it listens to.
+struct Mittemellan : juce::AudioProcessorParameter::Listener {
+    std::function<void()> gor;
+    void parameterValueChanged(int, float) override
+    {
+        if (auto g = std::move(gor)) {
+            gor = nullptr;
+            g();
+        }
+    }
+    void parameterGestureChanged(int, bool) override {}
+};
+
+// A block that a memory recall overlaps is dropped, but the host plays on through it: the
+// sequence goes on as if that block had played. Blocks of 2048 frames at 120 BPM are 0.085
+// quarter notes, past the 0.05 that counts as a relocation.
+TEST(Generation, ARecallDuringPlayLeavesTheSequenceRunning)
+{
+    constexpr int kBlock = 2048;
+    constexpr int kAntal = 60;
+    // 45056..47104: after the gate of the step at 42000 has closed, before the next step.
+    constexpr int kMitt = 22;
+    struct Spelat {
+        std::vector<Hand> noter; // frames from the start
+        bool avbrutet = false;   // the recall was under way in that block
+    };
+    const auto spela = [&](bool overlappar) {
+        Drivare d;
+        for (int s = 0; s < 12; ++s)
+            satt(*d.p, steg("a", s), 0.5f + float(s) / 24.0f);
+        // The recall then writes back what is there: only its timing can change the notes.
+        satt(*d.p, "slapPa", 1.0f);
+        satt(*d.p, "tidPa", 1.0f);
+        d.p->storeSlot(0, 12);
+        Spelat sp;
+        const auto samla = [&](int b, const std::vector<Hand>& ut) {
+            for (Hand h : ut)
+                if ((h.b[0] & 0xE0) == 0x80) {
+                    h.at += b * kBlock;
+                    sp.noter.push_back(h);
+                }
+        };
+        Mittemellan m;
+        auto* a1 = d.p->apvts.getParameter("a1");
+        a1->addListener(&m);
+        for (int b = 0; b < kAntal; ++b) {
+            if (b != kMitt) {
+                samla(b, d.kor(kBlock));
+            } else if (overlappar) {
+                m.gor = [&] {
+                    sp.avbrutet = (d.p->stateGeneration.load() & 1u) != 0;
+                    samla(b, d.kor(kBlock));
+                };
+                d.p->recallSlot(0);
+            } else {
+                d.p->recallSlot(0);
+                samla(b, d.kor(kBlock));
+            }
+        }
+        a1->removeListener(&m);
+        return sp;
+    };
+
+    const Spelat fore = spela(false);
+    const Spelat under = spela(true);
+    ASSERT_TRUE(under.avbrutet);
+    for (const Hand& h : fore.noter)
+        ASSERT_FALSE(h.at >= kMitt * kBlock && h.at < (kMitt + 1) * kBlock) << "no note in the dropped block: " << h;
+    std::vector<int> steg;
+    for (const Hand& h : fore.noter)
+        if (h.b[0] == 0x90)
+            steg.push_back(h.at);
+    ASSERT_EQ(steg.size(), 21u);
+    for (int at : steg)
+        EXPECT_EQ(at % 6000, 0) << at;
+    EXPECT_EQ(under.noter, fore.noter);
 }
 
 TEST(Learn, OneControllerCompletesOneLearnAndBringsItsValue)

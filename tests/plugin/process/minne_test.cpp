@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -76,6 +79,48 @@ TEST(Memories, AStoreTakesTheStepsAsTheyPlay)
         EXPECT_EQ(m.v[10 * s + 3], 0.0f) << s;
         EXPECT_EQ(m.v[10 * s + 4], 0.5f) << s;
     }
+}
+
+// A host may send a NaN through patch:Set, and the framework hands it on to the raw value. A
+// memory takes every value as the block does, so the NaN never reaches the memory or its text.
+TEST(Memories, AStoreLimitsWhatAHostSentAsTheBlockDoes)
+{
+    auto p = ny();
+    fyllPanelen(*p, true, true);
+    const char* const nan[] = {"a3", "b7", "c12", "slap2", "tid5", "on4", "tv2_36", "tv2_50", "tv2_60", "tv2_85"};
+    for (const char* id : nan)
+        p->apvts.getParameter(id)->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE(std::isnan(varde(*p, "a3")));
+    p->storeSlot(0, 12);
+
+    // What the block takes from the same parameters.
+    p->prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> ljud(2, 64);
+    juce::MidiBuffer midi;
+    p->processBlock(ljud, midi);
+    const tvinne::Panel& b = p->panel;
+    const Minne m = las(*p, 0);
+    for (int s = 0; s < 12; ++s) {
+        const float* v = m.v + 10 * s;
+        EXPECT_EQ(v[0], b.a[s]) << s;
+        EXPECT_EQ(v[1], b.b[s]) << s;
+        EXPECT_EQ(v[2], b.c[s]) << s;
+        EXPECT_EQ(v[3], b.slap[s]) << s;
+        EXPECT_EQ(v[4], b.tid[s]) << s;
+        EXPECT_EQ(v[5], b.on[s] ? 1.0f : 0.0f) << s;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(v[6 + j], float(p->performance.deep[kStegDeep[j] + s])) << s << " " << j;
+    }
+    EXPECT_EQ(m.v[20], 0.5f) << "a3 at its default";
+    EXPECT_EQ(m.v[44], 0.5f) << "tid5 at its default";
+
+    const juce::MemoryBlock t = tillstand(*p);
+    const std::string xml(static_cast<const char*>(t.getData()) + 8, t.getSize() - 9);
+    const size_t fran = xml.find("memory0=\"");
+    ASSERT_NE(fran, std::string::npos);
+    const std::string text = xml.substr(fran, xml.find('"', fran + 9) - fran);
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 120) << text;
 }
 
 TEST(Memories, ARecallWritesTheMemoryBackAsOneUpdate)
