@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "plugin/deepspec.h"
 #include "plugin/processor.h"
@@ -88,27 +89,48 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     tillstand::lasCc(text(ny.getProperty(kCcMapping)), param::kAntal - 1, cc);
     const int program = juce::jlimit(-1, kProgramAntal - 1, int(ny.getProperty(kPresetIndex, -1)));
 
+    const auto standard = [](const juce::RangedAudioParameter& p) {
+        return double(p.convertFrom0to1(p.getDefaultValue()));
+    };
+    // By parameter index: the chunk gives the parameter a value.
+    std::vector<bool> givet(size_t(getParameters().size()), false);
     bool harDeep = false;
     for (auto barn : ny) {
         const juce::String id = barn.getProperty(kId).toString();
         harDeep = harDeep || id == "tv2_0";
         // The value as a number read here: the framework's reader overflows on a long
         // exponent, and a "nan" would reach the audio thread as the parameter's value.
-        // Anything that is not a finite number loads as the parameter's default.
+        // Anything that is not a finite number, or no value at all, loads as the default.
         auto* p = apvts.getParameter(id);
-        if (p == nullptr || !barn.hasProperty(kValue))
+        if (p == nullptr)
             continue;
         const std::string t = text(barn.getProperty(kValue));
-        const double v = tillstand::lasDecimal(t.data(), t.data() + t.size());
-        barn.setProperty(kValue, std::isfinite(v) ? v : double(p->convertFrom0to1(p->getDefaultValue())), nullptr);
+        const double v = barn.hasProperty(kValue) ? tillstand::lasDecimal(t.data(), t.data() + t.size()) : NAN;
+        barn.setProperty(kValue, std::isfinite(v) ? v : standard(*p), nullptr);
+        givet[size_t(p->getParameterIndex())] = true;
     }
     if (!harDeep)
         for (int u = 0; u < param::kDeepAntal; ++u) {
+            const juce::String id = "tv2_" + juce::String(u);
             juce::ValueTree p("PARAM");
-            p.setProperty(kId, "tv2_" + juce::String(u), nullptr);
+            p.setProperty(kId, id, nullptr);
             p.setProperty(kValue, int(spec(u).def), nullptr);
             ny.appendChild(p, nullptr);
+            if (auto* q = apvts.getParameter(id))
+                givet[size_t(q->getParameterIndex())] = true;
         }
+    // A parameter the chunk lacks loads at its default, as the framework gives it, but with
+    // the value in the tree: the framework leaves the child it makes empty when the parameter
+    // already holds its default, and the next save would write it without a value.
+    for (auto* q : getParameters()) {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*>(q);
+        if (p == nullptr || givet[size_t(p->getParameterIndex())])
+            continue;
+        juce::ValueTree barn("PARAM");
+        barn.setProperty(kId, p->paramID, nullptr);
+        barn.setProperty(kValue, standard(*p), nullptr);
+        ny.appendChild(barn, nullptr);
+    }
 
     const std::lock_guard<std::mutex> vakt(uppdatering);
     stateGeneration.fetch_add(1);

@@ -367,6 +367,35 @@ TEST(State, LoadingLimitsWhatAChunkHolds)
              EXPECT_EQ(p.at("tv2_5"), 0);
              EXPECT_EQ(p.at("tv2_15"), 7);
          }},
+        // A parameter that already holds its default keeps it on a load without it; the
+        // next save still writes every parameter with its value.
+        {"parameters missing, at their defaults and off them",
+         [](std::string x) {
+             for (const char* id : {"duty", "a5", "tv2_7", "tv2_15", "speed"})
+                 x = tvtest::medParam(x, id, "");
+             return x;
+         },
+         [](const P& p, const A&) {
+             ASSERT_EQ(p.size(), 320u);
+             EXPECT_EQ(p.at("duty"), 0.5);
+             EXPECT_EQ(p.at("a5"), 0.5);
+             EXPECT_EQ(p.at("tv2_7"), 0);
+             EXPECT_EQ(p.at("tv2_15"), 1);
+             EXPECT_EQ(p.at("speed"), 0.7f);
+         }},
+        {"parameters without a value",
+         [](std::string x) {
+             for (const char* id : {"kanal", "speed", "tv2_143"})
+                 x = std::regex_replace(x, std::regex("<PARAM id=\"" + std::string(id) + "\" value=\"[^\"]*\"/>"),
+                                        "<PARAM id=\"" + std::string(id) + "\"/>");
+             return x;
+         },
+         [](const P& p, const A&) {
+             ASSERT_EQ(p.size(), 320u);
+             EXPECT_EQ(p.at("kanal"), 1);
+             EXPECT_EQ(p.at("speed"), 0.7f);
+             EXPECT_EQ(p.at("tv2_143"), 0);
+         }},
         {"values that are no numbers",
          [](std::string x) {
              x = tvtest::medParam(x, "speed", "nan");
