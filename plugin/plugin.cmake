@@ -40,6 +40,10 @@ target_sources(tvinne PRIVATE
   ${CMAKE_SOURCE_DIR}/plugin/transport.cpp
   ${CMAKE_SOURCE_DIR}/plugin/timer.cpp)
 
+# The editor: one file per widget, the palette, the drawing helpers and the language layer.
+file(GLOB TVINNE_EDITOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editor/*.cpp)
+target_sources(tvinne PRIVATE ${TVINNE_EDITOR_SOURCES})
+
 # Debian's JUCE takes the bundle URI from this definition; without it the URI silently
 # becomes the product name.
 target_compile_definitions(tvinne PUBLIC
@@ -191,6 +195,21 @@ tvinne_med_processorn(tvinne_process_tests)
 target_link_libraries(tvinne_process_tests PRIVATE GTest::gtest)
 gtest_add_tests(TARGET tvinne_process_tests SOURCES ${TVINNE_PROCESS_TESTS} TEST_LIST TVINNE_PROCESS_TEST_NAMES)
 set_tests_properties(${TVINNE_PROCESS_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_HOME}" LABELS plugin)
+
+# ---- the editor in-process, drawn under Xvfb ----
+# Only the DejaVu folder is scanned for fonts, so the framework's default sans is DejaVu Sans on
+# any machine and the pictures do not drift; the tests fail if it is not.
+file(GLOB TVINNE_EDITOR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/editor/*_test.cpp)
+add_executable(tvinne_editor_tests ${TVINNE_EDITOR_TESTS} ${CMAKE_SOURCE_DIR}/tests/editor/main.cpp
+  ${CMAKE_SOURCE_DIR}/tests/editor/barn.cpp)
+tvinne_med_processorn(tvinne_editor_tests)
+target_link_libraries(tvinne_editor_tests PRIVATE GTest::gtest X11)
+target_compile_definitions(tvinne_editor_tests PRIVATE TVINNE_REFERENSER="${CMAKE_SOURCE_DIR}/tests/editor/ref")
+set_target_properties(tvinne_editor_tests PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a")
+gtest_add_tests(TARGET tvinne_editor_tests SOURCES ${TVINNE_EDITOR_TESTS} TEST_LIST TVINNE_EDITOR_TEST_NAMES)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/editorhem ${CMAKE_BINARY_DIR}/editortmp)
+set_tests_properties(${TVINNE_EDITOR_TEST_NAMES} PROPERTIES LABELS "plugin;editor" ENVIRONMENT
+  "HOME=${CMAKE_BINARY_DIR}/editorhem;TMPDIR=${CMAKE_BINARY_DIR}/editortmp;JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu;LOCPATH=${TVINNE_LOCPATH}")
 
 # ---- the state fuzzer (clang with libFuzzer; see tests/fuzz) ----
 option(TVINNE_FUZZ "Build the libFuzzer target of the state restore (needs clang)" OFF)

@@ -8,7 +8,7 @@ packages=(
   juce-modules-source lv2-dev liblilv-dev lilv-utils serdi
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev
-  xvfb xauth
+  xvfb xauth fonts-dejavu-core
   python3 python3-mido locales
   clang-14 libclang-rt-14-dev
 )

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the core and plug-in suites; the core suite again
-# under ThreadSanitizer (memory slots and the bank are shared across threads); the plug-in
-# suites again under AddressSanitizer (lifecycle, leaks, bad input through the host); then a
-# bounded libFuzzer run of the state restore under AddressSanitizer and UBSan.
+# Builds everything and runs every test: the core and plug-in suites (the editor's drawn under
+# Xvfb); the core suite again under ThreadSanitizer (memory slots and the bank are shared across
+# threads); the plug-in suites again under AddressSanitizer (lifecycle, leaks, bad input through
+# the host); then a bounded libFuzzer run of the state restore under AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -30,7 +30,7 @@ build build-tsan build-tsan.log -DTVINNE_SANITIZE=thread -DTVINNE_PLUGIN=OFF -DT
 ctest --test-dir build-tsan -j"$jobs" --output-on-failure
 
 build build-asan build-asan.log -DTVINNE_SANITIZE=address -DTVINNE_BENCH=OFF -- \
-  tvinne_plugin_tests tvinne_plugin_unit_tests tvinne_process_tests tvinne-host
+  tvinne_plugin_tests tvinne_plugin_unit_tests tvinne_process_tests tvinne_editor_tests tvinne-host
 # The allocation count wraps the C allocator itself, as AddressSanitizer does: it runs only above.
 ctest --test-dir build-asan -j"$jobs" --output-on-failure -L plugin -E '^RealTime[.]'
 

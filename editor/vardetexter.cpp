@@ -1,0 +1,70 @@
+#include "editor/vardetexter.h"
+
+#include <cmath>
+
+#include "editor/sprak.h"
+#include "engine/panel.h"
+
+using namespace juce;
+
+namespace vardetext {
+
+namespace {
+
+// Nearest integer, halves to the even one.
+double jamn(double v) { return std::nearbyint(v); }
+
+} // namespace
+
+String spanning(double v, bool bipolar, bool range5)
+{
+    if (!bipolar)
+        return String(jlimit(0.0f, 5.0f, 5.0f * float(v)), 1) + " V";
+    float f = jlimit(-1.0f, 1.0f, 2.0f * float(v) - 1.0f);
+    if (range5)
+        f *= 5.0f;
+    return String(f > 0.004f ? "+" : "") + String(f, range5 ? 1 : 2) + " V";
+}
+
+String slap(double v)
+{
+    if (v < 0.005)
+        return "-";
+    return String(int(jamn(45.0 * v))) + " %";
+}
+
+String tid(double v)
+{
+    if (std::abs(v - 0.5) < 0.004)
+        return "1x";
+    return String(std::pow(2.0, (v - 0.5) * 2.0), 2) + "x";
+}
+
+String speed(double v, bool synk)
+{
+    if (synk)
+        return tvinne::kSynkNamn[int(jlimit(0.0, 7.0, std::floor(8.0 * v)))];
+    return String(0.25 * std::pow(120.0, jlimit(0.0, 1.0, v)), 2) + " Hz";
+}
+
+String mode(double v) { return String::charToString(juce_wchar('a' + int(jlimit(0.0, 5.0, jamn(v))))); }
+
+String cv(double v) { return String(v, 1) + " V"; }
+
+String ton(double v)
+{
+    const double n = jamn(v);
+    if (!(n >= 0.0 && n <= 127.0))
+        return {};
+    return MidiMessage::getMidiNoteName(int(n), true, true, 3);
+}
+
+String vaxel(double v) { return sprak::trU(tvinne::kVaxelNamn[int(jlimit(0.0, 8.0, jamn(v)))]); }
+
+bool pa(AudioProcessorValueTreeState& tree, const String& id)
+{
+    auto* p = tree.getRawParameterValue(id);
+    return p != nullptr && p->load() > 0.5f;
+}
+
+} // namespace vardetext
