@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include <sys/mman.h>
@@ -25,10 +26,18 @@ constexpr int64_t kNu = 1700000000000;
 std::atomic<int64_t> gNu{kNu};
 int64_t testklocka() noexcept { return gNu.load(); }
 
-// A folder of its own under the tests' TMPDIR.
+// A folder of its own under the tests' TMPDIR, made by the system: a name drawn at random
+// would be drawn again by a death test's child, which forks the generator with the process and
+// leaves its folder behind for the parent's next test.
+juce::File frischMapp()
+{
+    const juce::File tmp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    std::string mall = tmp.getChildFile("nav-XXXXXX").getFullPathName().toStdString();
+    return ::mkdtemp(mall.data()) != nullptr ? juce::File(juce::String::fromUTF8(mall.c_str())) : juce::File();
+}
+
 struct Mapp {
-    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getChildFile("nav-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    juce::File dir = frischMapp();
     juce::File fil = dir.getChildFile("Quarnvik").getChildFile("Nav").getChildFile("nav.map");
     Mapp() { gNu = kNu; }
     ~Mapp() { dir.deleteRecursively(); }
