@@ -71,6 +71,8 @@ math(EXPR TVINNE_ATOM_UT "320 * 72 + 8192 + 2112 * 24")
 add_custom_command(TARGET tvinne_LV2 POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DTTL=$<TARGET_FILE_DIR:tvinne_LV2>/dsp.ttl -DBYTES=${TVINNE_ATOM_UT}
           -P ${CMAKE_SOURCE_DIR}/plugin/atombuffert.cmake
+  COMMAND ${CMAKE_COMMAND} -DTTL=$<TARGET_FILE_DIR:tvinne_LV2>/dsp.ttl
+          -P ${CMAKE_SOURCE_DIR}/plugin/beskrivning.cmake
   VERBATIM)
 
 # ---- the headless lilv host: a library for the tests and a command-line player ----

@@ -235,11 +235,29 @@ Beskrivning beskriv(const std::vector<Trippel>& tr)
     return b;
 }
 
-TEST(Description, Lv2lsSeesExactlyThePlugin)
+std::vector<std::string> rader(const std::string& text)
 {
-    const Utdata u = kor(TVINNE_LV2LS);
-    EXPECT_EQ(u.status, 0);
-    EXPECT_EQ(u.text, tvtest::kUri + "\n");
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string rad; std::getline(in, rad);)
+        v.push_back(rad);
+    return v;
+}
+
+// Other plug-ins of the machine may be listed beside it, and another copy of TVINNE may be
+// installed: the one the tools see is this build's.
+TEST(Description, Lv2lsListsThePluginOnceAndLv2infoFindsItInThisBuild)
+{
+    const Utdata ls = kor(TVINNE_LV2LS);
+    EXPECT_EQ(ls.status, 0);
+    const auto lista = rader(ls.text);
+    EXPECT_EQ(std::count(lista.begin(), lista.end(), tvtest::kUri), 1) << ls.text;
+
+    const Utdata info = kor(std::string(TVINNE_LV2INFO) + " " + tvtest::kUri);
+    ASSERT_EQ(info.status, 0) << info.text;
+    const auto r = rader(info.text);
+    const std::string bundle = "\tBundle:            file://" + kBundle + "/";
+    EXPECT_EQ(std::count(r.begin(), r.end(), bundle), 1) << info.text.substr(0, 800);
 }
 
 TEST(Description, Lv2infoShowsAnInstrumentWithAudioOutAndAtomMidiPorts)
@@ -250,6 +268,8 @@ TEST(Description, Lv2infoShowsAnInstrumentWithAudioOutAndAtomMidiPorts)
     EXPECT_NE(t.find("Name:              TVINNE"), std::string::npos);
     EXPECT_NE(t.find("Class:             Instrument Plugin"), std::string::npos) << t.substr(0, 400);
     EXPECT_NE(t.find("Author:            quarnvik"), std::string::npos);
+    EXPECT_NE(t.find("Author Homepage:   https://quarnvik.se\n"), std::string::npos);
+    EXPECT_EQ(t.find("Author Email"), std::string::npos) << "the maker has no mailbox";
     EXPECT_NE(t.find("http://lv2plug.in/ns/extensions/ui#X11UI"), std::string::npos);
     for (const char* symbol : {"audio_out_1", "audio_out_2", "in", "out"})
         EXPECT_NE(t.find(std::string("Symbol:      ") + symbol + "\n"), std::string::npos) << symbol;
@@ -292,6 +312,14 @@ TEST(Description, PluginIdentityAndVersion)
     EXPECT_EQ(tvtest::kUri.substr(tvtest::kUri.size() - 9), "/lv2/TviD");
     const std::string dsp = las(kBundle + "/dsp.ttl");
     EXPECT_NE(dsp.find("doap:revision \"2.1.0\""), std::string::npos);
+
+    // The maker by name and home page; no mailbox, which hosts would show as a file path.
+    const auto& maker = b.av.at(p.at("http://usefulinc.com/ns/doap#maintainer").at(0).o);
+    EXPECT_EQ(maker.at("http://xmlns.com/foaf/0.1/name").at(0).o, "quarnvik");
+    EXPECT_EQ(maker.at("http://xmlns.com/foaf/0.1/homepage").at(0).o, "https://quarnvik.se");
+    for (const char* f : {"manifest.ttl", "dsp.ttl", "ui.ttl"})
+        for (const Trippel& t : trippler(kBundle + "/" + f))
+            EXPECT_NE(t.p, "http://xmlns.com/foaf/0.1/mbox") << f << " " << t.s << " " << t.o;
 }
 
 TEST(Description, OneStereoOutputAndAtomPortsThatCarryMidiBothWaysAndHostTime)
@@ -352,20 +380,25 @@ TEST(Description, TheParametersInCreationOrderWithTheirLabelsRangesDefaultsAndIt
         EXPECT_EQ(enumeration, listad);
 
         if (listad) {
-            // scale points by their (normalised) value, lowest first
-            std::vector<std::pair<double, std::string>> punkter;
+            // The points in the order written: each item under its own number, the value a
+            // host sets to choose it (the range above is in item numbers too).
+            std::vector<std::string> etiketter, varden;
             if (p.count(kLv2 + "scalePoint"))
                 for (const auto& sp : p.at(kLv2 + "scalePoint")) {
                     const auto& bn = b.av.at(sp.o);
-                    punkter.emplace_back(tal(bn.at(kRdf + "value").at(0)), bn.at(kRdfs + "label").at(0).o);
+                    ASSERT_EQ(bn.at(kRdf + "value").size(), 1u);
+                    ASSERT_EQ(bn.at(kRdfs + "label").size(), 1u);
+                    varden.push_back(bn.at(kRdf + "value").at(0).o);
+                    etiketter.push_back(bn.at(kRdfs + "label").at(0).o);
                 }
-            std::sort(punkter.begin(), punkter.end());
-            std::vector<std::string> etiketter;
-            for (const auto& pt : punkter)
-                etiketter.push_back(pt.second);
             const std::vector<std::string> vantade =
                 w.slag == B ? std::vector<std::string>{"Off", "On"} : w.items;
             EXPECT_EQ(etiketter, vantade);
+            std::vector<std::string> nummer;
+            for (size_t k = 0; k < vantade.size(); ++k)
+                nummer.push_back(std::to_string(k));
+            EXPECT_EQ(varden, nummer);
+            EXPECT_EQ(w.max, double(vantade.size() - 1));
         }
     }
     // The first gear item keeps its letter in the file itself.
