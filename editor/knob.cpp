@@ -26,6 +26,7 @@ Knob::~Knob()
 void Knob::attach(AudioProcessorValueTreeState& state, const String& parameterId, const String& caption)
 {
     attachment.reset();
+    slider.setDoubleClickReturnValue(false, 0.0, ModifierKeys::altModifier);
     label = caption;
     if (auto* p = state.getParameter(parameterId)) {
         attachment = std::make_unique<SliderParameterAttachment>(*p, slider, state.undoManager);

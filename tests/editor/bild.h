@@ -176,6 +176,14 @@ struct Sprak {
     ~Sprak() { sprak::lage() = false; }
 };
 
+// A mouse event on a component at a point, as the framework would deliver it.
+inline juce::MouseEvent mus(juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods, int klick = 1)
+{
+    const auto nu = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c,
+                            &c, nu, p, nu, klick, false);
+}
+
 // Runs one test of this binary in a process of its own with some environment variables changed
 // (an empty value removes the variable); gives its exit status.
 int barn(const std::string& filter, const std::map<std::string, std::string>& miljo);

@@ -47,5 +47,9 @@ int main(int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI ramverk;
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int utfall = RUN_ALL_TESTS();
+    // A filter that finds nothing is a test missing from this binary, not a pass.
+    if (testing::UnitTest::GetInstance()->test_to_run_count() == 0)
+        return 1;
+    return utfall;
 }
