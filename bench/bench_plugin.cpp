@@ -1,6 +1,9 @@
-// Real-time ratios of the whole plug-in through lilv: the built bundle instantiated in the
-// headless host at 48 kHz, blocks of 256 frames with the host's position in every block, the
-// default patch and a busy one. A program to read, not a timed test.
+// Real-time ratios of the whole plug-in through lilv, beside the framework's floor: the built
+// TVINNE bundle and a plug-in of the same framework with the same 320 parameters and an empty
+// block, both instantiated in the headless host at 48 kHz, the host's position in every block,
+// at blocks of 64 and 256 frames, the default patch and a busy one (the floor gets the same
+// parameter settings). The two run in turns in one process, so the ratio holds on any machine.
+// A program to read, not a timed test.
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,7 +22,10 @@
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr uint32_t kBlock = 256;
+constexpr uint32_t kBlock[] = {64, 256};
+// The two play in turns, a second of audio each, and the fastest second of each counts: on a
+// busy machine a short run is as likely to be disturbed for one as for the other.
+constexpr double kBit = 1.0;
 
 // A memory of twelve steps in the saved-state text: the length, then ten values a step.
 std::string minne(float a0, float da, float b0, float db, float c0, float dc, int ratchet)
@@ -88,46 +96,77 @@ struct Resultat {
     size_t handelser;  // MIDI events sent
 };
 
-Resultat spela(tvhost::Host& h, double sekunder)
+// Plays on from the host's frame, so the transport runs on without a jump between the runs.
+Resultat spela(tvhost::Host& h, uint32_t block, double sekunder, uint64_t& frame)
 {
     const double perFrame = 120.0 / (60.0 * kRate);
-    const auto block = uint64_t(sekunder * kRate / kBlock);
+    const auto antal = uint64_t(sekunder * kRate / block);
     size_t handelser = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (uint64_t b = 0; b < block; ++b) {
+    for (uint64_t b = 0; b < antal; ++b, frame += block) {
         tvhost::Position p;
-        p.frame = int64_t(b * kBlock);
+        p.frame = int64_t(frame);
         p.speed = 1.0f;
-        p.beat = double(b * kBlock) * perFrame;
+        p.beat = double(frame) * perFrame;
         p.bar = int64_t(*p.beat / 4.0);
         p.beatUnit = 4;
         p.beatsPerBar = 4.0f;
         p.bpm = 120.0f;
         h.position(p);
-        handelser += h.runRaw(kBlock);
+        handelser += h.runRaw(block);
     }
     const double vagg = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {double(block * kBlock) / kRate, vagg, handelser};
+    return {double(antal * block) / kRate, vagg, handelser};
 }
 
-int kor(const char* namn, const std::function<void(tvhost::Host&)>& patch, const std::string& uri, double sek)
+// One patch at one block size: the plug-in and the floor in turns. Alone,
+// only the plug-in plays (for a profiler).
+int kor(const char* namn, const std::function<void(tvhost::Host&)>& patch, const std::string& uri,
+        uint32_t block, double sek, bool ensam)
 {
-    tvhost::Host h(uri, kRate, kBlock);
-    if (!h.ok()) {
-        std::fprintf(stderr, "bench_plugin: %s\n", h.error().c_str());
-        return 1;
+    tvhost::Host tv(uri, kRate, block);
+    std::unique_ptr<tvhost::Host> golv;
+    if (!ensam)
+        golv = std::make_unique<tvhost::Host>(TVINNE_GOLV_URI, kRate, block);
+    for (const tvhost::Host* h : {&tv, golv.get()})
+        if (h != nullptr && !h->ok()) {
+            std::fprintf(stderr, "bench_plugin: %s: %s\n", h->uri().c_str(), h->error().c_str());
+            return 1;
+        }
+    if (patch) {
+        patch(tv);
+        if (golv)
+            patch(*golv);
     }
-    if (patch)
-        patch(h);
-    spela(h, 2.0); // warm up: first blocks, caches, the bank
-    double basta = 1e300;
-    Resultat r{};
-    for (int i = 0; i < 5; ++i) {
-        r = spela(h, sek);
-        basta = std::min(basta, r.vagg);
+    // Warm up: first blocks, caches, the bank.
+    uint64_t tvFrame = 0, golvFrame = 0;
+    spela(tv, block, 2.0, tvFrame);
+    if (golv)
+        spela(*golv, block, 2.0, golvFrame);
+    // The factors are the fastest second of each; the ratio is the median over the seconds
+    // played side by side, which a machine slowing down for a while moves least.
+    double bastaTv = 1e300, bastaGolv = 1e300, ljud = 0.0;
+    size_t handelser = 0;
+    std::vector<double> kvot;
+    for (int i = 0; i < int(sek / kBit); ++i) {
+        const Resultat r = spela(tv, block, kBit, tvFrame);
+        bastaTv = std::min(bastaTv, r.vagg / r.sekunder);
+        handelser += r.handelser;
+        ljud += r.sekunder;
+        if (golv) {
+            const Resultat g = spela(*golv, block, kBit, golvFrame);
+            bastaGolv = std::min(bastaGolv, g.vagg / g.sekunder);
+            kvot.push_back((g.vagg / g.sekunder) / (r.vagg / r.sekunder));
+        }
     }
-    std::printf("%-8s %7.1f s of audio in %8.2f ms: %8.0fx real time (%zu MIDI events, block %u, %.0f Hz)\n", namn,
-                r.sekunder, basta * 1e3, r.sekunder / basta, r.handelser, kBlock, kRate);
+    const double tvX = 1.0 / bastaTv, golvX = 1.0 / bastaGolv, perSek = double(handelser) / ljud;
+    if (golv) {
+        std::nth_element(kvot.begin(), kvot.begin() + kvot.size() / 2, kvot.end());
+        std::printf("%-8s %5u %10.0fx %10.0fx %7.3f %10.0f\n", namn, block, tvX, golvX, kvot[kvot.size() / 2], perSek);
+    } else {
+        std::printf("%-8s %5u %10.0fx %11s %7s %10.0f\n", namn, block, tvX, "-", "-", perSek);
+    }
+    std::fflush(stdout);
     return 0;
 }
 
@@ -135,17 +174,46 @@ int kor(const char* namn, const std::function<void(tvhost::Host&)>& patch, const
 
 int main(int argc, char** argv)
 {
-    // The bundle of this build unless LV2_PATH says otherwise.
-    if (std::getenv("LV2_PATH") == nullptr)
-        setenv("LV2_PATH", TVINNE_LV2_DIR ":/usr/lib/lv2", 1);
-    // bench_plugin [default|busy|all] [seconds of audio] [plug-in URI]
-    const std::string vilka = argc > 1 ? argv[1] : "all";
-    const double sek = argc > 2 ? std::atof(argv[2]) : 60.0;
-    const std::string uri = argc > 3 ? argv[3] : TVINNE_URI;
+    // bench_plugin [default|busy|all] [seconds of audio] [block frames|all] [--alone] [--uri URI]
+    std::vector<std::string> pos;
+    std::string uri = TVINNE_URI;
+    bool ensam = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--alone")
+            ensam = true;
+        else if (a == "--uri" && i + 1 < argc)
+            uri = argv[++i];
+        else
+            pos.push_back(a);
+    }
+    const std::string vilka = pos.size() > 0 ? pos[0] : "all";
+    const double sek = pos.size() > 1 ? std::atof(pos[1].c_str()) : 100.0;
+    std::vector<uint32_t> block(std::begin(kBlock), std::end(kBlock));
+    if (pos.size() > 2 && pos[2] != "all")
+        block = {uint32_t(std::strtoul(pos[2].c_str(), nullptr, 10))};
+    if (!(sek >= kBit) || block[0] < 1 || block[0] > 8192 || (vilka != "all" && vilka != "default" && vilka != "busy")) {
+        std::fprintf(stderr, "usage: %s [default|busy|all] [seconds of audio] [block frames|all] [--alone] "
+                             "[--uri URI]\n", argv[0]);
+        return 2;
+    }
+
+    // The bundle of this build unless LV2_PATH says otherwise; the floor's own folder always,
+    // outside the one the plug-in tests load.
+    const char* path = std::getenv("LV2_PATH");
+    const std::string lv2 = std::string(path != nullptr ? path : TVINNE_LV2_DIR ":/usr/lib/lv2") + ":" TVINNE_GOLV_DIR;
+    setenv("LV2_PATH", lv2.c_str(), 1);
+
+    std::printf("%s beside the framework's floor at %.0f Hz: real-time factors of the fastest %g s of %g in turns, "
+                "their median ratio\n",
+                uri.c_str(), kRate, kBit, sek);
+    std::printf("%-8s %5s %11s %11s %7s %10s\n", "patch", "block", "plug-in", "floor", "ratio", "MIDI/s");
     int fel = 0;
-    if (vilka == "all" || vilka == "default")
-        fel |= kor("default", nullptr, uri, sek);
-    if (vilka == "all" || vilka == "busy")
-        fel |= kor("busy", busy, uri, sek);
+    for (const uint32_t b : block) {
+        if (vilka == "all" || vilka == "default")
+            fel |= kor("default", nullptr, uri, b, sek, ensam);
+        if (vilka == "all" || vilka == "busy")
+            fel |= kor("busy", busy, uri, b, sek, ensam);
+    }
     return fel;
 }

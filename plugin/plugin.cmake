@@ -83,15 +83,10 @@ target_link_libraries(tvinne_lv2host PUBLIC PkgConfig::LILV)
 add_executable(tvinne-host ${CMAKE_SOURCE_DIR}/tests/host/main.cpp)
 target_link_libraries(tvinne-host PRIVATE tvinne_lv2host)
 
-# The whole plug-in through lilv: real-time ratios of the default and a busy patch.
+# The whole plug-in through lilv beside the framework's floor: real-time ratios of the default
+# and a busy patch.
 if(TVINNE_BENCH)
-  add_executable(tvinne_bench_plugin ${CMAKE_SOURCE_DIR}/bench/bench_plugin.cpp)
-  target_link_libraries(tvinne_bench_plugin PRIVATE tvinne_lv2host)
-  target_compile_options(tvinne_bench_plugin PRIVATE -O2)
-  target_compile_definitions(tvinne_bench_plugin PRIVATE
-    TVINNE_URI="${TVINNE_LV2URI}"
-    TVINNE_LV2_DIR="${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2")
-  add_dependencies(tvinne_bench_plugin tvinne_LV2)
+  include(${CMAKE_SOURCE_DIR}/bench/bench.cmake)
 endif()
 
 # `cmake --install` puts the bundle where LV2 hosts look by default (PREFIX/lib/lv2) and the
