@@ -104,14 +104,13 @@ set(TVINNE_LV2_DIR ${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2)
 set(TVINNE_TEST_HOME "HOME=${CMAKE_BINARY_DIR}/testhome" "TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
 set(TVINNE_TEST_ENV "LV2_PATH=${TVINNE_LV2_DIR}:/usr/lib/lv2" ${TVINNE_TEST_HOME})
 # A decimal-comma locale of the build's own (from the sources of Debian's locales package), so
-# that the state tests can run the plug-in under it as a host might.
+# that the state tests can run the plug-in under it as a host might. The tests find it
+# themselves (tests/kommalocale.h) when the system has none.
 set(TVINNE_LOCPATH ${CMAKE_BINARY_DIR}/locale)
 if(NOT EXISTS ${TVINNE_LOCPATH}/de_DE.UTF-8/LC_NUMERIC)
   file(MAKE_DIRECTORY ${TVINNE_LOCPATH})
   execute_process(COMMAND localedef -i de_DE -f UTF-8 ${TVINNE_LOCPATH}/de_DE.UTF-8 OUTPUT_QUIET ERROR_QUIET)
 endif()
-list(APPEND TVINNE_TEST_HOME "LOCPATH=${TVINNE_LOCPATH}")
-list(APPEND TVINNE_TEST_ENV "LOCPATH=${TVINNE_LOCPATH}")
 
 find_program(TVINNE_LV2INFO lv2info REQUIRED)
 find_program(TVINNE_LV2LS lv2ls REQUIRED)
@@ -123,9 +122,13 @@ if(NOT TVINNE_PYTHON)
 endif()
 
 file(GLOB TVINNE_PLUGIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/plugin/*_test.cpp)
-add_executable(tvinne_plugin_tests ${TVINNE_PLUGIN_TESTS})
-target_link_libraries(tvinne_plugin_tests PRIVATE tvinne_lv2host tvinne_core GTest::gtest GTest::gtest_main pthread)
+# Each test program makes its own HOME and TMPDIR and sets LV2_PATH itself (tests/testmain.cpp),
+# so that it holds when run directly too; CTest's TMPDIR only says where.
+add_executable(tvinne_plugin_tests ${TVINNE_PLUGIN_TESTS} ${CMAKE_SOURCE_DIR}/tests/testmain.cpp)
+target_link_libraries(tvinne_plugin_tests PRIVATE tvinne_lv2host tvinne_core GTest::gtest pthread)
 target_compile_definitions(tvinne_plugin_tests PRIVATE
+  TVINNE_LV2_DIR="${TVINNE_LV2_DIR}"
+  TVINNE_LOCPATH="${TVINNE_LOCPATH}"
   TVINNE_URI="${TVINNE_LV2URI}"
   TVINNE_BUNDLE="${TVINNE_LV2_DIR}/TVINNE.lv2"
   TVINNE_LV2INFO="${TVINNE_LV2INFO}"
@@ -137,9 +140,10 @@ set_tests_properties(${TVINNE_PLUGIN_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINN
 
 # Heap allocations on the audio thread, counted around the plug-in's run callback; a program of
 # its own, since it wraps the C library's allocator for the whole process.
-add_executable(tvinne_rt_tests ${CMAKE_SOURCE_DIR}/tests/plugin/rt/allokering_test.cpp)
-target_link_libraries(tvinne_rt_tests PRIVATE tvinne_lv2host GTest::gtest GTest::gtest_main pthread)
-target_compile_definitions(tvinne_rt_tests PRIVATE TVINNE_URI="${TVINNE_LV2URI}")
+add_executable(tvinne_rt_tests ${CMAKE_SOURCE_DIR}/tests/plugin/rt/allokering_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/testmain.cpp)
+target_link_libraries(tvinne_rt_tests PRIVATE tvinne_lv2host GTest::gtest pthread)
+target_compile_definitions(tvinne_rt_tests PRIVATE TVINNE_URI="${TVINNE_LV2URI}" TVINNE_LV2_DIR="${TVINNE_LV2_DIR}")
 add_dependencies(tvinne_rt_tests tvinne_LV2)
 gtest_add_tests(TARGET tvinne_rt_tests TEST_LIST TVINNE_RT_TEST_NAMES)
 set_tests_properties(${TVINNE_RT_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}" LABELS plugin)
@@ -162,6 +166,7 @@ juce_add_console_app(tvinne_plugin_unit_tests PRODUCT_NAME tvinne_plugin_unit_te
 file(GLOB TVINNE_PLUGIN_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/plugin/unit/*_test.cpp)
 target_sources(tvinne_plugin_unit_tests PRIVATE
   ${TVINNE_PLUGIN_UNIT_TESTS}
+  ${CMAKE_SOURCE_DIR}/tests/testmain.cpp
   ${CMAKE_SOURCE_DIR}/plugin/capture.cpp
   ${CMAKE_SOURCE_DIR}/plugin/capture_fil.cpp
   ${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
@@ -170,10 +175,11 @@ target_include_directories(tvinne_plugin_unit_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(tvinne_plugin_unit_tests PRIVATE
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=0
+  TVINNE_LOCPATH="${TVINNE_LOCPATH}"
   TVINNE_PYTHON="${TVINNE_PYTHON}"
   TVINNE_MIDI_READER="${CMAKE_SOURCE_DIR}/tests/plugin/unit/las_midi.py")
 target_link_libraries(tvinne_plugin_unit_tests PRIVATE
-  juce::juce_core juce::juce_audio_basics GTest::gtest GTest::gtest_main pthread)
+  juce::juce_core juce::juce_audio_basics GTest::gtest pthread)
 gtest_add_tests(TARGET tvinne_plugin_unit_tests TEST_LIST TVINNE_PLUGIN_UNIT_TEST_NAMES)
 set_tests_properties(${TVINNE_PLUGIN_UNIT_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_HOME}" LABELS plugin)
 

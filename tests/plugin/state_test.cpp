@@ -12,6 +12,7 @@
 
 #include <lv2/core/lv2.h>
 
+#include "tests/kommalocale.h"
 #include "tests/plugin/chunk.h"
 #include "tests/plugin/vard.h"
 
@@ -131,7 +132,7 @@ Rundtur rundtur(bool komma)
 {
     const auto plug = [komma](auto&& f) {
         if (komma) {
-            EXPECT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+            EXPECT_TRUE(tvtest::kommaLocale());
         }
         f();
         std::setlocale(LC_ALL, "C");
@@ -231,8 +232,9 @@ TEST(State, EveryValueComesBackThroughLilv) { kollaRundtur(rundtur(false)); }
 TEST(State, NumbersKeepTheirPointUnderADecimalCommaLocale)
 {
     // As a host may set it for its own user interface.
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-        << "no de_DE.UTF-8 locale (the build makes one from Debian's locales package)";
+    std::string varfor;
+    if (!tvtest::kommaLocale(&varfor))
+        GTEST_SKIP() << varfor;
     char b[16];
     std::snprintf(b, sizeof b, "%.1f", 0.5);
     std::setlocale(LC_ALL, "C");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plugin/tillstandstext.h"
+#include "tests/kommalocale.h"
 
 namespace {
 
@@ -41,8 +42,10 @@ TEST(MemoryText, EightDecimalsWithAPointWhateverTheLocale)
     EXPECT_EQ(c.substr(c.size() - 11), ",1.00000000");
     EXPECT_EQ(minneText(v.data(), 0), "0");
 
-    // Under the build's decimal-comma locale the text is the same.
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale";
+    // Under a decimal-comma locale the text is the same.
+    std::string varfor;
+    if (!tvtest::kommaLocale(&varfor))
+        GTEST_SKIP() << varfor;
     const std::string d = minneText(v.data(), 9);
     float tillbaka[120];
     int32_t l = 0;
