@@ -1,5 +1,5 @@
-// The song-section follower: opening or creating "nav.map", and following its writer block
-// by block.
+// The song-section follower: opening or creating "nav.map", reading it on the reader thread,
+// and following its writer block by block.
 
 #include "plugin/nav.h"
 
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,19 +82,40 @@ bool skapa(const std::string& sokvag)
 
 NavFoljare::~NavFoljare()
 {
-    if (navMap >= 0)
-        ::close(navMap);
+    {
+        std::lock_guard<std::mutex> l(vantLas);
+        sluta = true;
+    }
+    vakna.notify_all();
+    if (lasare.joinable())
+        lasare.join();
+    if (navMap.load() >= 0)
+        ::close(navMap.load());
 }
 
 void NavFoljare::openNavMap() { openNavMap(standardFil()); }
 
-void NavFoljare::openNavMap(const juce::File& fil)
+void NavFoljare::openNavMap(const juce::File& nyFil)
 {
-    if (navMap >= 0)
-        return;
+    {
+        std::lock_guard<std::mutex> l(lasLas);
+        if (lasare.joinable() || fil != juce::File())
+            return;
+        fil = nyFil;
+        sokvag = fil.getFullPathName().toStdString();
+    }
+    las();
+    try {
+        lasare = std::thread([this] { kor(); });
+    } catch (...) {
+        // No thread to be had: the first reading stays, and goes stale like a silent writer.
+    }
+}
+
+void NavFoljare::oppna()
+{
     if (!fil.getParentDirectory().createDirectory().wasOk())
         return;
-    const std::string sokvag = fil.getFullPathName().toStdString();
     if (!fil.exists() && !skapa(sokvag))
         return;
 
@@ -107,18 +129,124 @@ void NavFoljare::openNavMap(const juce::File& fil)
         ::close(fd);
         return;
     }
-    navMap = fd;
+    enhet = uint64_t(st.st_dev);
+    inod = uint64_t(st.st_ino);
+    harHaft = true;
+    navMap.store(fd);
+}
+
+bool NavFoljare::sammaFil() const
+{
+    struct stat st {};
+    return ::stat(sokvag.c_str(), &st) == 0 && uint64_t(st.st_dev) == enhet
+        && uint64_t(st.st_ino) == inod;
+}
+
+void NavFoljare::las()
+{
+    std::lock_guard<std::mutex> l(lasLas);
+    if (fil == juce::File())
+        return;
+    int fd = navMap.load();
+    if (fd >= 0 && !sammaFil()) {
+        // Renamed over, or deleted: the old file has no writer any more.
+        ::close(fd);
+        navMap.store(-1);
+    }
+    if (navMap.load() < 0)
+        oppna();
+    fd = navMap.load();
+
+    Lasning ut;
+    ut.nr = ++pass;
+    if (fd < 0) {
+        ut.lage = harHaft ? Ofullstandig : IngenFil;
+    } else {
+        // A read inside the writer's update is tried again at once, a few times; one that
+        // stays torn is handed over as it is, and the block keeps its last state.
+        uint8_t rec[kStorlek];
+        uint8_t sekvens[8];
+        ut.lage = Ofullstandig;
+        for (int forsok = 0; forsok < 4; ++forsok) {
+            if (!lasHela(fd, rec, sizeof rec, 0) || !lasHela(fd, sekvens, sizeof sekvens, kSekvens)) {
+                ut.lage = Ofullstandig;
+                break;
+            }
+            ut.lage = Hel;
+            std::memcpy(ut.ord, rec, sizeof rec);
+            ut.s2 = le64(sekvens);
+            if (le64(rec + kSekvens) == ut.s2)
+                break;
+        }
+    }
+    lamna(ut);
+}
+
+void NavFoljare::kor()
+{
+    pthread_setname_np(pthread_self(), "Tvinne nav");
+    std::unique_lock<std::mutex> l(vantLas);
+    while (!sluta) {
+        vakna.wait_for(l, std::chrono::milliseconds(kPeriodMs), [this] { return sluta; });
+        if (sluta)
+            break;
+        l.unlock();
+        if (onskad.load(std::memory_order_relaxed))
+            las();
+        l.lock();
+    }
+}
+
+// A sequence-counted copy without fences: each word is stored with release, so a block that
+// loads (with acquire) a word of a newer reading also sees the odd count stored before it when
+// it loads the count again.
+void NavFoljare::lamna(const Lasning& l) noexcept
+{
+    const uint32_t s = lamnadSekvens.load(std::memory_order_relaxed);
+    lamnadSekvens.store(s + 1, std::memory_order_relaxed);
+    for (int i = 0; i < kOrd; ++i)
+        lamnad[size_t(i)].store(l.ord[i], std::memory_order_release);
+    lamnad[kOrd].store(l.s2, std::memory_order_release);
+    lamnad[kOrd + 1].store(l.lage, std::memory_order_release);
+    lamnad[kOrd + 2].store(l.nr, std::memory_order_release);
+    lamnadSekvens.store(s + 2, std::memory_order_release);
+}
+
+bool NavFoljare::ta(Lasning& l) const noexcept
+{
+    const uint32_t s = lamnadSekvens.load(std::memory_order_acquire);
+    if ((s & 1u) != 0)
+        return false;
+    for (int i = 0; i < kOrd; ++i)
+        l.ord[i] = lamnad[size_t(i)].load(std::memory_order_acquire);
+    l.s2 = lamnad[kOrd].load(std::memory_order_acquire);
+    l.lage = lamnad[kOrd + 1].load(std::memory_order_acquire);
+    l.nr = lamnad[kOrd + 2].load(std::memory_order_acquire);
+    return lamnadSekvens.load(std::memory_order_relaxed) == s;
 }
 
 NavUt NavFoljare::followNav(bool navPa, const int32_t* deep, int samples, double sampleRate) noexcept
 {
-    if (!navPa || navMap < 0)
+    if (onskad.load(std::memory_order_relaxed) != navPa)
+        onskad.store(navPa, std::memory_order_relaxed);
+    // The reader stores a reading in well under a microsecond; should it be caught in the
+    // middle every time, the block goes on with the last whole one.
+    Lasning l;
+    for (int forsok = 0; forsok < 4; ++forsok)
+        if (ta(l)) {
+            tagen = l;
+            break;
+        }
+    if (!navPa) {
+        avPass = tagen.nr;
+        return {};
+    }
+    if (tagen.lage == IngenFil || tagen.nr <= avPass)
         return {};
     const int64_t now = klocka();
     uint8_t rec[kStorlek];
-    uint8_t sekvens[8];
-    const bool hel = lasHela(navMap, rec, sizeof rec, 0) && lasHela(navMap, sekvens, sizeof sekvens, kSekvens);
-    return steg(hel ? rec : nullptr, le64(sekvens), now, deep, samples, sampleRate);
+    std::memcpy(rec, tagen.ord, sizeof rec);
+    return steg(tagen.lage == Hel ? rec : nullptr, tagen.s2, now, deep, samples, sampleRate);
 }
 
 NavUt NavFoljare::steg(const uint8_t* rec, uint64_t s2, int64_t now, const int32_t* deep, int samples,

@@ -138,9 +138,10 @@ add_dependencies(tvinne_plugin_tests tvinne_LV2)
 gtest_add_tests(TARGET tvinne_plugin_tests TEST_LIST TVINNE_PLUGIN_TEST_NAMES)
 set_tests_properties(${TVINNE_PLUGIN_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}" LABELS plugin)
 
-# Heap allocations on the audio thread, counted around the plug-in's run callback; a program of
-# its own, since it wraps the C library's allocator for the whole process.
+# Heap allocations and system calls on the audio thread, counted around the plug-in's run
+# callback; a program of its own, since it wraps the C library's allocator for the whole process.
 add_executable(tvinne_rt_tests ${CMAKE_SOURCE_DIR}/tests/plugin/rt/allokering_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/plugin/rt/systemanrop_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/testmain.cpp)
 target_link_libraries(tvinne_rt_tests PRIVATE tvinne_lv2host GTest::gtest pthread)
 target_compile_definitions(tvinne_rt_tests PRIVATE TVINNE_URI="${TVINNE_LV2URI}" TVINNE_LV2_DIR="${TVINNE_LV2_DIR}")

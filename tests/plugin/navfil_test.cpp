@@ -1,12 +1,19 @@
 // The song-section file through the bundle: loading the plug-in in a fresh home gives the
 // configuration folder its "Quarnvik/Nav/nav.map", where the framework's folder lookup says;
-// and a live writer's section and level mute the notes or scale their velocity.
+// a live writer's section and level mute the notes or scale their velocity; and a writer that
+// replaces the file is followed to the new one.
+//
+// The plug-in reads the file on a thread of its own every 10 ms and hands the reading to the
+// blocks, so a record is seen up to one period after it is written; each change here waits
+// well beyond that before the blocks that must show it.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 
 #include <chrono>
@@ -36,6 +43,16 @@ struct EgetHem {
         std::system(("rm -rf '" + hem + "'").c_str());
     }
 };
+
+int64_t vaggklocka()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Long enough for the plug-in's reader to have passed, short beside the 500 ms a stamp stays
+// fresh.
+void lasarenHarPasserat() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
 
 std::vector<uint8_t> las(const std::string& sokvag)
 {
@@ -89,10 +106,9 @@ TEST(NavFile, ALiveWritersSectionAndLevelReachTheNotes)
         tvtest::NavSkrivare::Post p;
         p.sektion = sektion;
         p.niva = niva;
-        p.stampel = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+        p.stampel = vaggklocka();
         w.publicera(p);
+        lasarenHarPasserat();
     };
     h->set("nav", 1);
     h->set("tv2_143", 6); // BUILD: Mute
@@ -115,6 +131,58 @@ TEST(NavFile, ALiveWritersSectionAndLevelReachTheNotes)
     publicera(1, 0.5f);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(velocities(s), std::set<int>{89}) << "a writer gone quiet is not followed";
+}
+
+TEST(NavFile, AWriterThatReplacesTheFileIsFollowedToTheNewOne)
+{
+    EgetHem e;
+    auto h = tvtest::vard(48000.0, 12000);
+    ASSERT_TRUE(h->ok()) << h->error();
+    const std::string sokvag = e.hem + "/.config/Quarnvik/Nav/nav.map";
+    h->set("nav", 1);
+    tvtest::Spelare s(*h);
+    const auto publicera = [](tvtest::NavSkrivare& w, float niva) {
+        tvtest::NavSkrivare::Post p;
+        p.sektion = 3; // DROP: velocity scaled by the level
+        p.niva = niva;
+        p.stampel = vaggklocka();
+        w.publicera(p);
+    };
+
+    // The first blocks with nav on set the reader going.
+    EXPECT_EQ(velocities(s), std::set<int>{89}) << "no writer yet";
+    auto forsta = std::make_unique<tvtest::NavSkrivare>(sokvag);
+    publicera(*forsta, 1.0f);
+    lasarenHarPasserat();
+    EXPECT_EQ(velocities(s), std::set<int>{127}) << "the file the plug-in made";
+
+    // Saved by renaming a new file over it; the old one, still written, is not read any more.
+    auto andra = std::make_unique<tvtest::NavSkrivare>(sokvag + ".ny");
+    ASSERT_EQ(std::rename((sokvag + ".ny").c_str(), sokvag.c_str()), 0);
+    publicera(*andra, 0.0f);
+    publicera(*forsta, 1.0f);
+    lasarenHarPasserat();
+    EXPECT_EQ(velocities(s), std::set<int>{45}) << "a file renamed over it";
+
+    // Deleted and made again.
+    andra.reset();
+    ASSERT_EQ(std::remove(sokvag.c_str()), 0);
+    auto tredje = std::make_unique<tvtest::NavSkrivare>(sokvag);
+    publicera(*tredje, 1.0f);
+    lasarenHarPasserat();
+    EXPECT_EQ(velocities(s), std::set<int>{127}) << "deleted and made again";
+
+    // Deleted with no writer to make it again: the plug-in makes the fresh record itself, and a
+    // writer that comes later is followed in it.
+    tredje.reset();
+    ASSERT_EQ(std::remove(sokvag.c_str()), 0);
+    lasarenHarPasserat();
+    EXPECT_EQ(velocities(s), std::set<int>{89}) << "no writer";
+    EXPECT_EQ(las(sokvag).size(), 136u);
+    tvtest::NavSkrivare fjarde(sokvag);
+    publicera(fjarde, 0.0f);
+    lasarenHarPasserat();
+    EXPECT_EQ(velocities(s), std::set<int>{45}) << "a writer in the record the plug-in made";
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 // The song-section follower against a stand-in writer: the record a fresh folder gets, the
 // section, level and freshness turned into mute, behaviour and velocity scale, the states
-// idle, inactive, active and holding, and a writer that shrinks the file under the reader.
+// idle, inactive, active and holding, a writer that shrinks the file under the reader, a file
+// replaced under it, and the reader thread's hand-over to the block.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include <sys/mman.h>
@@ -59,7 +64,13 @@ struct Rigg {
         f.openNavMap(mapp.fil);
         skrivare = std::make_unique<NavSkrivare>(mapp.sokvag());
     }
-    NavUt block(int n = 480, double sr = 48000.0) { return f.followNav(true, deep.d, n, sr); }
+    // The reader's pass run here, so the block sees the record as it is now; the reader thread
+    // runs its own passes beside it.
+    NavUt block(int n = 480, double sr = 48000.0)
+    {
+        f.las();
+        return f.followNav(true, deep.d, n, sr);
+    }
     void publicera(int32_t sektion, float niva, int64_t alder = 0)
     {
         Post p;
@@ -277,25 +288,28 @@ TEST(NavFollower, IdleWithNavOffOrWithoutAUsableFile)
 
 TEST(NavFollower, AWriterThatShrinksTheFileDoesNotTakeTheHostDown)
 {
-    Rigg r;
-    r.publicera(3, 0.8f);
-    r.block(12000);
-    ASSERT_TRUE(r.f.navActive);
-    for (const off_t n : {off_t(0), off_t(64), off_t(130)}) {
-        ASSERT_TRUE(r.skrivare->storlek(n));
-        neutral(r.block(), "shrunk record");
-        EXPECT_FALSE(r.f.navActive) << n;
-        EXPECT_EQ(r.f.navLevel, 0.5f);
+    {
+        Rigg r;
+        r.publicera(3, 0.8f);
+        r.block(12000);
+        ASSERT_TRUE(r.f.navActive);
+        for (const off_t n : {off_t(0), off_t(64), off_t(130)}) {
+            ASSERT_TRUE(r.skrivare->storlek(n));
+            neutral(r.block(), "shrunk record");
+            EXPECT_FALSE(r.f.navActive) << n;
+            EXPECT_EQ(r.f.navLevel, 0.5f);
+        }
+        // Back to size and published again: followed again.
+        ASSERT_TRUE(r.skrivare->storlek(136));
+        r.skrivare->huvud();
+        r.publicera(4, 0.8f);
+        EXPECT_TRUE(r.block().navMute);
+        EXPECT_TRUE(r.f.navActive);
     }
-    // Back to size and published again: followed again.
-    ASSERT_TRUE(r.skrivare->storlek(136));
-    r.skrivare->huvud();
-    r.publicera(4, 0.8f);
-    EXPECT_TRUE(r.block().navMute);
-    EXPECT_TRUE(r.f.navActive);
 
     // What a read from a mapping would have done in the same place: SIGBUS (reported and
-    // turned into exit code 1 under AddressSanitizer).
+    // turned into exit code 1 under AddressSanitizer). The follower and its reader are gone
+    // before the fork.
     const auto bussfel = [](int status) {
         return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) || (WIFEXITED(status) && WEXITSTATUS(status) == 1);
     };
@@ -346,6 +360,208 @@ TEST(NavFollower, FollowsALiveWriterAndFallsBackWhenItStops)
     neutral(f.followNav(true, d.d, 480, 48000.0), "stale writer");
     EXPECT_FALSE(f.navActive);
     EXPECT_EQ(f.navLevel, 0.5f);
+}
+
+// A writer may save by renaming a new file over the record, or delete it and make it again:
+// the reader's next pass finds another file at the path and opens the path again. The old
+// file, which its writer may still write, is not read any more.
+TEST(NavFollower, AFileReplacedUnderItIsFollowed)
+{
+    struct Fall {
+        const char* namn;
+        std::function<std::unique_ptr<NavSkrivare>(const Mapp&)> byt;
+    };
+    const Fall fall[] = {
+        {"a new file renamed over it",
+         [](const Mapp& m) {
+             auto s = std::make_unique<NavSkrivare>(m.sokvag() + ".ny");
+             EXPECT_EQ(std::rename((m.sokvag() + ".ny").c_str(), m.sokvag().c_str()), 0);
+             return s;
+         }},
+        {"deleted and made again",
+         [](const Mapp& m) {
+             EXPECT_EQ(::unlink(m.sokvag().c_str()), 0);
+             return std::make_unique<NavSkrivare>(m.sokvag());
+         }},
+        {"its folders deleted and made again",
+         [](const Mapp& m) {
+             EXPECT_TRUE(m.dir.getChildFile("Quarnvik").deleteRecursively());
+             EXPECT_TRUE(m.fil.getParentDirectory().createDirectory().wasOk());
+             return std::make_unique<NavSkrivare>(m.sokvag());
+         }},
+    };
+    for (const Fall& c : fall) {
+        Rigg r;
+        r.publicera(3, 0.9f);
+        r.block(12000);
+        ASSERT_EQ(r.f.navSection, 3) << c.namn;
+        auto gammal = std::move(r.skrivare);
+        r.skrivare = c.byt(r.mapp);
+        ASSERT_TRUE(r.skrivare->ok()) << c.namn;
+        r.publicera(4, 0.2f);
+        Post p;
+        p.sektion = 2;
+        p.stampel = gNu;
+        gammal->publicera(p);
+
+        const NavUt u = r.block(12000);
+        EXPECT_TRUE(r.f.navActive) << c.namn;
+        EXPECT_EQ(r.f.navSection, 4) << c.namn;
+        EXPECT_NEAR(r.f.navLevel, 0.2f, 1e-6) << c.namn;
+        EXPECT_TRUE(u.navMute) << c.namn;
+    }
+}
+
+// With nothing at the path the reader makes the fresh record itself, as on the first opening,
+// and a writer that comes later is followed in it; a file it cannot use put in its place is
+// left alone, and a good one after it is followed.
+TEST(NavFollower, AFileGoneIsMadeAgainAndOneItCannotUseIsLeftAlone)
+{
+    Rigg r;
+    r.publicera(5, 0.7f);
+    r.block(12000);
+    ASSERT_TRUE(r.f.navActive);
+
+    r.skrivare.reset();
+    ASSERT_EQ(::unlink(r.mapp.sokvag().c_str()), 0);
+    neutral(r.block(), "deleted");
+    EXPECT_FALSE(r.f.navActive);
+    EXPECT_EQ(r.f.navLevel, 0.5f);
+    EXPECT_TRUE(r.f.harKarta());
+    juce::MemoryBlock b;
+    ASSERT_TRUE(r.mapp.fil.loadFileAsData(b));
+    ASSERT_EQ(b.getSize(), 136u);
+    const uint8_t huvud[8] = {0x31, 0x56, 0x41, 0x4E, 1, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(b.getData(), huvud, 8), 0);
+
+    r.skrivare = std::make_unique<NavSkrivare>(r.mapp.sokvag());
+    r.publicera(1, 0.7f);
+    EXPECT_TRUE(r.block(12000).navMute);
+    EXPECT_EQ(r.f.navSection, 1);
+
+    // 200 bytes renamed over it: not taken, not touched, the follower inactive.
+    const std::string annan = r.mapp.sokvag() + ".annan";
+    juce::MemoryBlock fel(200);
+    for (size_t i = 0; i < 200; ++i)
+        static_cast<uint8_t*>(fel.getData())[i] = uint8_t(i * 3 + 1);
+    ASSERT_TRUE(juce::File(juce::String::fromUTF8(annan.c_str())).replaceWithData(fel.getData(), fel.getSize()));
+    ASSERT_EQ(std::rename(annan.c_str(), r.mapp.sokvag().c_str()), 0);
+    neutral(r.block(), "a file of 200 bytes");
+    EXPECT_FALSE(r.f.navActive);
+    EXPECT_FALSE(r.f.harKarta());
+    juce::MemoryBlock efter;
+    ASSERT_TRUE(r.mapp.fil.loadFileAsData(efter));
+    EXPECT_TRUE(efter == fel);
+
+    auto ny = std::make_unique<NavSkrivare>(annan);
+    ASSERT_EQ(std::rename(annan.c_str(), r.mapp.sokvag().c_str()), 0);
+    r.skrivare = std::move(ny);
+    r.publicera(6, 0.7f);
+    r.block(12000);
+    EXPECT_TRUE(r.f.navActive);
+    EXPECT_EQ(r.f.navSection, 6);
+}
+
+// Readings handed over as fast as the reader can make them, blocks taken as fast as they can
+// go: each block's section and level come from one reading (level 0.1 x section, reached in one
+// block), never from halves of two.
+TEST(NavFollower, TheBlockNeverTakesAReadingHalfHandedOver)
+{
+    Rigg r;
+    std::atomic<bool> igang{true};
+    std::thread skrivare([&] {
+        for (int n = 0; igang.load(); ++n) {
+            const int32_t sektion = 1 + n % 6;
+            r.publicera(sektion, 0.1f * float(sektion));
+            r.f.las();
+        }
+    });
+    int aktiva = 0, fel = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(300)) {
+        r.f.followNav(true, r.deep.d, 48000, 48000.0);
+        if (r.f.navActive) {
+            ++aktiva;
+            fel += std::fabs(r.f.navLevel - 0.1f * float(r.f.navSection)) > 1e-6f ? 1 : 0;
+        }
+    }
+    igang.store(false);
+    skrivare.join();
+    EXPECT_EQ(fel, 0);
+    EXPECT_GT(aktiva, 100);
+}
+
+// The hand-over adds to what the writer publishes at most one period of the reader (10 ms),
+// plus the time of its pass and of the system waking it. Measured here against the wall clock,
+// the block asking every half millisecond: on an idle machine the largest of 40 delays is
+// about 10 ms; the bound below leaves room for a loaded test machine and is still far inside
+// the 500 ms a record stays fresh.
+TEST(NavFollower, TheReaderHandsANewRecordToTheBlockWithinItsPeriod)
+{
+    Mapp m;
+    NavFoljare f; // the wall clock
+    f.openNavMap(m.fil);
+    ASSERT_TRUE(f.harKarta());
+    NavSkrivare s(m.sokvag());
+    Deep d;
+    f.followNav(true, d.d, 480, 48000.0); // nav on: the reader reads from now on
+    using Ur = std::chrono::steady_clock;
+    double storst = 0.0;
+    for (int i = 0; i < 40; ++i) {
+        const int32_t sektion = 2 + i % 2;
+        Post p;
+        p.sektion = sektion;
+        p.stampel = tvinne::nav::vaggklocka();
+        const auto t0 = Ur::now();
+        s.publicera(p);
+        while (f.followNav(true, d.d, 480, 48000.0), f.navSection != sektion && Ur::now() - t0 < std::chrono::seconds(1))
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        ASSERT_EQ(f.navSection, sektion) << "not handed over within a second";
+        storst = std::max(storst, std::chrono::duration<double, std::milli>(Ur::now() - t0).count());
+        // Somewhere else in the reader's period next time.
+        std::this_thread::sleep_for(std::chrono::microseconds(700 + 1900 * (i % 5)));
+    }
+    std::printf("largest hand-over delay: %.1f ms\n", storst);
+    RecordProperty("largestHandOverMs", int(std::ceil(storst)));
+    EXPECT_LT(storst, 250.0);
+}
+
+// With nav off the reader leaves the file alone: a deleted record is not made again, and the
+// first block with nav on does not follow a reading from before. The reader stops with the
+// follower, promptly.
+TEST(NavFollower, TheReaderRestsWhileNavIsOffAndStopsWithTheFollower)
+{
+    Mapp m;
+    auto f = std::make_unique<NavFoljare>();
+    f->openNavMap(m.fil);
+    ASSERT_TRUE(f->harKarta());
+    {
+        NavSkrivare s(m.sokvag());
+        Post p;
+        p.sektion = 3;
+        p.stampel = tvinne::nav::vaggklocka();
+        s.publicera(p);
+        f->las(); // a live reading, taken while nav is off
+    }
+    Deep d;
+    neutral(f->followNav(false, d.d, 480, 48000.0), "nav off");
+    ASSERT_EQ(::unlink(m.sokvag().c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_FALSE(m.fil.exists()) << "nav off, yet the file was made again";
+
+    neutral(f->followNav(true, d.d, 480, 48000.0), "a reading from before nav came on");
+    EXPECT_FALSE(f->navActive);
+    EXPECT_EQ(f->navSection, 0);
+    bool gjord = false;
+    for (int i = 0; i < 200 && !gjord; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gjord = m.fil.existsAsFile();
+    }
+    EXPECT_TRUE(gjord) << "nav on: the reader makes the record again";
+
+    const auto t0 = std::chrono::steady_clock::now();
+    f.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
 }
 
 } // namespace
