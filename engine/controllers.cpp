@@ -32,6 +32,7 @@ int32_t MidiEngine::outputChannel(const Motor& m, const Panel& p, int i) const n
 
 void MidiEngine::portamento(const Motor& m, const Panel& p, Utskick& ut) noexcept
 {
+    portaStep = m.step;
     const bool notesA = dest[0] == 1;
     const bool notesB = dest[1] == 1;
     const float glide = notesA ? p.portA : (notesB ? p.portB : 0.0f);
@@ -57,18 +58,6 @@ void MidiEngine::portamento(const Motor& m, const Panel& p, Utskick& ut) noexcep
         portaValue = e;
         ut.control(ch, 5, e);
         ut.control(ch, 65, e != 0 ? 127 : 0);
-    }
-}
-
-void MidiEngine::schedule(const Motor& m, const Panel& p, Utskick& ut) noexcept
-{
-    ++ccCounter;
-    const bool g = m.gateRemaining > 0;
-    const bool was = lastGate;
-    lastGate = g;
-    if (ccCounter > 63 || (gateC && g != was)) {
-        ccCounter = 0;
-        controllers(m, p, ut);
     }
 }
 

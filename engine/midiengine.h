@@ -83,6 +83,9 @@ struct MidiEngine : Expansion {
     int32_t portaValue = -1;
     float portaGlide = -1.0f; // the glide knob portaScaled was computed from
     int32_t portaScaled = 0;
+    // The motor's step when the portamento stage last ran; none after a block's first sample.
+    static constexpr int32_t kNoStep = INT32_MIN;
+    int32_t portaStep = kNoStep;
     int32_t ccCounter = 0;
     bool armed = false;
     bool lastGate = false;
@@ -91,8 +94,10 @@ struct MidiEngine : Expansion {
     template <class Emit>
     void tick(Motor& motor, const Panel& panel, double sampleRate, int sampleOffset, Emit emit) noexcept
     {
+        // A block's first sample may bring new settings: portamento reads them afresh.
+        if (sampleOffset == 0) portaStep = kNoStep;
         Utskick ut;
-        tick(motor, panel, sampleRate, sampleOffset == 0, ut);
+        tick(motor, panel, sampleRate, ut);
         ut.skicka(sampleOffset, emit);
     }
 
@@ -114,8 +119,7 @@ struct MidiEngine : Expansion {
         ut.skicka(sampleOffset, emit);
     }
 
-    // blockStart: the first sample of a block, where the block's settings may have changed.
-    void tick(Motor& motor, const Panel& panel, double sampleRate, bool blockStart, Utskick& ut) noexcept;
+    void tick(Motor& motor, const Panel& panel, double sampleRate, Utskick& ut) noexcept;
     void flush(Utskick& ut) noexcept;
     void releaseVoice(int slot, Utskick& ut) noexcept;
 
@@ -148,7 +152,19 @@ private:
     void microBend(int32_t note, int32_t ch, Utskick& ut) noexcept;
 
     void portamento(const Motor& m, const Panel& p, Utskick& ut) noexcept;
-    void schedule(const Motor& m, const Panel& p, Utskick& ut) noexcept;
+    // Between steps: every 64th armed sample, and a gate edge under C DUTY. Inline, since it
+    // runs in every quiet sample.
+    void schedule(const Motor& m, const Panel& p, Utskick& ut) noexcept
+    {
+        ++ccCounter;
+        const bool g = m.gateRemaining > 0;
+        const bool was = lastGate;
+        lastGate = g;
+        if (ccCounter > 63 || (gateC && g != was)) {
+            ccCounter = 0;
+            controllers(m, p, ut);
+        }
+    }
     void controllers(const Motor& m, const Panel& p, Utskick& ut) noexcept;
     int32_t outputChannel(const Motor& m, const Panel& p, int i) const noexcept;
     int32_t resolveChannel(int32_t position, int i) const noexcept;

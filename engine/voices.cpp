@@ -27,7 +27,7 @@ void MidiEngine::freeSlot(int slot) noexcept
     occupied &= ~(1u << slot);
 }
 
-void MidiEngine::tick(Motor& m, const Panel& p, double sampleRate, bool blockStart, Utskick& ut) noexcept
+void MidiEngine::tick(Motor& m, const Panel& p, double sampleRate, Utskick& ut) noexcept
 {
     const bool wasRunning = m.running;
     const bool fire = m.tick(p);
@@ -45,9 +45,12 @@ void MidiEngine::tick(Motor& m, const Panel& p, double sampleRate, bool blockSta
         return;
     }
     if (!armed) return;
-    // What portamento reads changes only at a step or between blocks (a memory switched at a bar
-    // line restarts the run, so its first sample steps); anywhere else it would send nothing.
-    if (blockStart) portamento(m, p, ut);
+    // Portamento belongs to every armed sample, but run again on what it read last time it sends
+    // nothing and changes nothing. What it reads moves only with the motor's step, which swing
+    // and slap carry over the boundary ahead of the trigger; with a block's settings, whose first
+    // sample forgets the step; and with a memory switched at a bar line, which flushes, so the
+    // next armed sample is a step.
+    if (m.step != portaStep) portamento(m, p, ut);
     schedule(m, p, ut);
 }
 

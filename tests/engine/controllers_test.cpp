@@ -2,6 +2,7 @@
 // extra controller, pitch bend, C DUTY, the 64-sample schedule, portamento and flush.
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,93 @@ TEST(Controllers, PortamentoIsSentOncePerChangeAndTurnedOffOnAChannelItLeaves)
         {6000, 0xB2, 65, 0}, {6000, 0xB0, 5, 64}, {6000, 0xB0, 65, 127},
     };
     EXPECT_EQ(porta, expected);
+}
+
+TEST(Controllers, PortamentoMovesToTheStepsChannelAtTheBoundaryNotAtALateTrigger)
+{
+    // Step 2 on channel 2 begins at 6000; swing or slap hold its trigger back, and the boundary
+    // falls inside a block or on a block's first sample.
+    struct Case { int swing; float slap2; int64_t trigger; };
+    const Case cases[] = {
+        {50, 0.0f, 6000 + 1320}, // 0.5 x 0.44 of the step
+        {0, 0.4f, 6000 + 1081},  // 0.4f x 0.45, a hair over 1080 samples
+        {100, 1.0f, 6000 + 5340}, // the sum held at 0.89
+    };
+    for (const Case& c : cases)
+        for (const int block : {1, 4096}) {
+            EngineRig rig;
+            rig.blockSize = block;
+            rig.panel.portA = 0.5f;
+            rig.deep[1] = c.swing;
+            rig.panel.slapPa = true;
+            rig.panel.slap[1] = c.slap2;
+            rig.deep[83] = 2;
+            rig.start();
+            rig.run(12000);
+            std::vector<Msg> porta;
+            for (const Msg& m : rig.only({0xB0}))
+                if (m.data1 == 5 || m.data1 == 65) porta.push_back(m);
+            const std::vector<Msg> expected = {
+                {0, 0xB0, 5, 64},    {0, 0xB0, 65, 127},
+                {6000, 0xB0, 65, 0}, {6000, 0xB1, 5, 64}, {6000, 0xB1, 65, 127},
+            };
+            EXPECT_EQ(porta, expected) << "swing " << c.swing << " slap " << c.slap2 << " block " << block;
+            std::vector<int64_t> on;
+            for (const Msg& m : rig.only({0x90}))
+                if (m.status == 0x91) on.push_back(m.sample);
+            EXPECT_EQ(on, std::vector<int64_t>{c.trigger}) << "swing " << c.swing << " slap " << c.slap2;
+        }
+}
+
+TEST(Controllers, RandomPatchesSendTheSameInBlocksOfOneAsInLongBlocks)
+{
+    // In blocks of one every sample starts a block, so every stage runs in every sample.
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const int modes[] = {1, 2, 4, 5};
+        std::vector<Msg> ref;
+        for (const int block : {1, 997, 4096}) {
+            std::mt19937 g(seed); // the same patch for every block length
+            const auto tal = [&g](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+            const auto andel = [&g] { return std::uniform_real_distribution<float>(0.0f, 1.0f)(g); };
+            EngineRig rig;
+            rig.blockSize = block;
+            tvinne::Panel& p = rig.panel;
+            for (int i = 0; i < 12; ++i) {
+                p.a[i] = andel();
+                p.b[i] = andel();
+                p.c[i] = andel();
+                p.slap[i] = andel() < 0.5f ? 0.0f : andel();
+                p.tid[i] = andel();
+                p.on[i] = andel() < 0.85f;
+                rig.deep[82 + i] = tal(0, 4);
+                rig.deep[46 + i] = tal(1, 3);
+            }
+            p.slapPa = andel() < 0.6f;
+            p.tidPa = andel() < 0.4f;
+            p.synk = andel() < 0.5f;
+            p.speed = 0.3f + 0.6f * andel();
+            p.mode = modes[tal(0, 3)];
+            p.vaxelB = tal(0, 8);
+            p.vaxelC = tal(0, 8);
+            p.langdB = tal(1, 12);
+            p.langdC = tal(1, 12);
+            p.portA = andel() < 0.3f ? 0.0f : andel();
+            p.portB = andel();
+            rig.deep[0] = tal(0, 4);
+            rig.deep[1] = tal(0, 100);
+            rig.deep[118] = tal(0, 3);
+            rig.deep[119] = tal(0, 3);
+            rig.out.dest[0] = tal(0, 2);
+            rig.out.dest[1] = tal(0, 3);
+            rig.out.dest[2] = tal(2, 3);
+            rig.out.gateC = andel() < 0.5f;
+            rig.start();
+            rig.run(3 * 48000);
+            if (block == 1) ref = rig.stream;
+            else EXPECT_EQ(rig.stream, ref) << "seed " << seed << " block " << block;
+        }
+        EXPECT_FALSE(ref.empty()) << "seed " << seed;
+    }
 }
 
 TEST(Controllers, FlushEndsNotesCentresBentChannelsOnceAndDisarms)
