@@ -81,7 +81,8 @@ public:
     NavUt steg(const uint8_t* rec, uint64_t s2, int64_t now, const int32_t* deep, int samples,
                double sampleRate) noexcept;
 
-    // Waking period of the reader, and so the most a new record waits before a block can see it.
+    // Waking period of the reader: beyond its own pass and the system waking it, the most a new
+    // record waits before a block can see it.
     static constexpr int kPeriodMs = 10;
 
     // The open record's descriptor, -1 when there is none; changed only under `lasLas`.
@@ -98,6 +99,7 @@ private:
     // them, what was there, and the number of the reader's pass.
     enum Lage : uint64_t { IngenFil = 0, Ofullstandig = 1, Hel = 2 };
     static constexpr int kOrd = tvinne::nav::kStorlek / 8;
+    static_assert(tvinne::nav::kStorlek % 8 == 0, "the record is handed over in whole words");
     struct Lasning {
         uint64_t ord[kOrd] = {};
         uint64_t s2 = 0;
