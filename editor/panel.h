@@ -1,21 +1,100 @@
 #pragma once
-// The front panel: every control of the sequencer at its design size, bound to its parameter.
+// The front panel: every control of the sequencer at its design size, bound to its parameter,
+// drawn as a metal face that follows the running sequence on a 33 ms timer.
+
+#include <array>
+#include <map>
+#include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/about.h"
+#include "editor/deeppanel.h"
+#include "editor/knob.h"
+#include "editor/sprak.h"
+#include "editor/vrenlnf.h"
+
 class TvinneProcessor;
 
-class TvinnePanel : public juce::Component {
+class TvinnePanel : public juce::Component, public juce::Timer {
 public:
     explicit TvinnePanel(TvinneProcessor& processor);
     ~TvinnePanel() override;
 
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Sets every text stored in a component in the current language, from the Swedish texts
+    // the controls were built with; rebuilds the deep panel's page.
+    void texter();
+    // The TRIG OUT jack of step index n (0..11), in panel coordinates.
+    juce::Rectangle<float> jack(int n) const;
+
     static constexpr int kBredd = 1290;
     static constexpr int kHojd = 780;
+    static constexpr int kSteg = 12;
 
     TvinneProcessor& proc;
+    VrenLnF lnf;
+    DeepPanel deepPanel;
+    juce::TextButton enkelDjupButton, panikButton, bankButton;
+    int32_t lastSkinKey = -1;
+    std::array<Knob, kSteg> knobsA, knobsB, knobsC, knobsSlap, knobsTid;
+    std::array<juce::TextButton, kSteg> midiSwitches;
+    std::array<juce::TextButton, kSteg> stepSwitches;
+    std::array<std::unique_ptr<juce::ButtonParameterAttachment>, kSteg> stepSwitchAttachments;
+    juce::TextButton slapSwitch, tidSwitch, lasSwitch, hemButton;
+    std::unique_ptr<juce::ButtonParameterAttachment> slapSwitchAttachment, tidSwitchAttachment, lasSwitchAttachment;
+    std::array<std::unique_ptr<juce::ButtonParameterAttachment>, kSteg> midiSwitchAttachments;
+    Knob speedKnob, modeKnob, portAKnob, portBKnob, dutyKnob, linKnob, x2Knob, d2Knob, grundKnob, kanalKnob,
+        trignotKnob, trigkanalKnob, kallKnob, krypKnob;
+    juce::ComboBox presetBox;
+    juce::TextButton prevButton{"<"}, nextButton{">"};
+    juce::TextButton slumpA{"A"}, slumpB{"B"}, slumpC{"C"}, slumpSlap, slumpTid, slumpAllt;
+    Knob vaxelBKnob, langdBKnob, vaxelCKnob, langdCKnob;
+    std::array<Knob, 4> ccKnobs;
+    juce::ComboBox clockSourceBox;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> clockSourceAttachment;
+    std::map<juce::Button*, juce::String> sourceTexts;
+    std::map<juce::SettableTooltipClient*, juce::String> sourceTooltips;
+    juce::TextButton resetButton{"RESET"}, startStopButton{"START / STOP"}, stepButton{"STEP"};
+    juce::TextButton synkSwitch, range5Switch, vardSwitch, midistegSwitch, navSwitch;
+    std::array<std::unique_ptr<juce::ButtonParameterAttachment>, 5> modeSwitchAttachments;
+    Knob pulseNoteKnob, clockDepthKnob;
+    juce::TextButton keyboardSwitch, multiSwitch, gateCSwitch, fineSwitch;
+    std::array<std::unique_ptr<juce::ButtonParameterAttachment>, 4> outputSwitchAttachments;
+    juce::ComboBox ctillBox;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> ctillAttachment;
+    std::array<juce::ComboBox, 4> destBoxes;
+    std::array<std::unique_ptr<juce::ComboBoxParameterAttachment>, 4> destAttachments;
+    sprak::Knapp languageButton{"SV | EN"};
+    juce::Rectangle<int> headerArea, clockPlate, sequencerPlate, bottomBand, clockInPlate, midiOutPlate,
+        presetsPlate, slumpArea, aboutArea;
+    int32_t lastStep = -2;
+    bool lastRunning = false;
+    bool lastSynk = true;
+    bool lastRange5 = false;
+    AboutOverlay aboutOverlay{"TVINNE", "RX-21 STYLE ANALOG SEQUENCER"};
+    juce::TooltipWindow tooltipWindow{this, 600};
+
+    // The header buttons that open the deep panel at its last settings page and at the user bank.
+    static constexpr int kBankSida = 7;
 
 private:
+    // Click handlers of the controls (panelhandlingar.cpp).
+    void handlingar();
+    // Opens the deep panel at page p, or closes it when that page already shows.
+    void oppnaDjup(int p);
+
+    float varde(const char* id) const;
+    void ritaLysdioder(juce::Graphics& g);
+    void ritaJack(juce::Graphics& g);
+
+    // The settings page the deep button opens: the last of pages 0..6 that showed.
+    int djupSida = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TvinnePanel)
 };

@@ -1,0 +1,40 @@
+// What the front panel's buttons do. The language button and the two openers of the deep
+// panel are here; the transport, panic, program and SLUMP actions join them.
+
+#include "editor/panel.h"
+#include "plugin/processor.h"
+
+void TvinnePanel::handlingar()
+{
+    languageButton.onClick = [this] {
+        sprak::sattEngelska(sprak::laddat() ? !sprak::lage() : true);
+        texter();
+    };
+    enkelDjupButton.onClick = [this] {
+        const int p = deepPanel.page;
+        if (p >= 0 && p < DeepPanel::kFlikar)
+            djupSida = p;
+        oppnaDjup(djupSida);
+    };
+    bankButton.onClick = [this] {
+        const int p = deepPanel.page;
+        if (p >= 0 && p < DeepPanel::kFlikar)
+            djupSida = p;
+        oppnaDjup(kBankSida);
+    };
+}
+
+void TvinnePanel::oppnaDjup(int p)
+{
+    // The settings button closes any settings page, the bank button only the bank; otherwise
+    // each switches to its own page.
+    const int visar = deepPanel.page;
+    const bool egen = p == kBankSida ? visar == kBankSida : visar >= 0 && visar < DeepPanel::kFlikar;
+    if (deepPanel.isVisible() && egen) {
+        deepPanel.setVisible(false);
+        return;
+    }
+    deepPanel.show(p);
+    deepPanel.setVisible(true);
+    deepPanel.toFront(false);
+}
