@@ -202,18 +202,20 @@ set_tests_properties(${TVINNE_PROCESS_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVIN
 
 # ---- the editor in-process, drawn under Xvfb ----
 # Only the DejaVu folder is scanned for fonts, so the framework's default sans is DejaVu Sans on
-# any machine and the pictures do not drift; the tests fail if it is not.
+# any machine and the pictures do not drift; the tests fail if it is not. The program makes its
+# own HOME and TMPDIR (tests/testmiljo.h) and starts itself under xvfb-run when run directly.
 file(GLOB TVINNE_EDITOR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/editor/*_test.cpp)
 add_executable(tvinne_editor_tests ${TVINNE_EDITOR_TESTS} ${CMAKE_SOURCE_DIR}/tests/editor/main.cpp
   ${CMAKE_SOURCE_DIR}/tests/editor/barn.cpp)
 tvinne_med_processorn(tvinne_editor_tests)
 target_link_libraries(tvinne_editor_tests PRIVATE GTest::gtest X11)
-target_compile_definitions(tvinne_editor_tests PRIVATE TVINNE_REFERENSER="${CMAKE_SOURCE_DIR}/tests/editor/ref")
+target_compile_definitions(tvinne_editor_tests PRIVATE TVINNE_REFERENSER="${CMAKE_SOURCE_DIR}/tests/editor/ref"
+  TVINNE_BILDER="${CMAKE_BINARY_DIR}/editorbilder" TVINNE_LOCPATH="${TVINNE_LOCPATH}")
 set_target_properties(tvinne_editor_tests PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a")
 gtest_add_tests(TARGET tvinne_editor_tests SOURCES ${TVINNE_EDITOR_TESTS} TEST_LIST TVINNE_EDITOR_TEST_NAMES)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/editorhem ${CMAKE_BINARY_DIR}/editortmp)
 set_tests_properties(${TVINNE_EDITOR_TEST_NAMES} PROPERTIES LABELS "plugin;editor" ENVIRONMENT
-  "HOME=${CMAKE_BINARY_DIR}/editorhem;TMPDIR=${CMAKE_BINARY_DIR}/editortmp;JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu;LOCPATH=${TVINNE_LOCPATH}")
+  "HOME=${CMAKE_BINARY_DIR}/editorhem;TMPDIR=${CMAKE_BINARY_DIR}/editortmp;JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu")
 
 # ---- the state fuzzer (clang with libFuzzer; see tests/fuzz) ----
 option(TVINNE_FUZZ "Build the libFuzzer target of the state restore (needs clang)" OFF)

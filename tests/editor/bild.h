@@ -113,12 +113,14 @@ inline juce::Rectangle<int> skillnad(const juce::Image& a, const juce::Image& b,
 
 // Compares a picture with its reviewed reference in tests/editor/ref: at most andel of the
 // pixels may differ by more than tol in any channel (font rasterising moves edges a little
-// between FreeType versions). The picture is always written to TMPDIR for review; with
+// between FreeType versions). The picture is always written to the build's folder of pictures
+// for review; with
 // TVINNE_NYA_REFERENSER set it replaces the reference instead.
 inline ::testing::AssertionResult somReferensen(const juce::Image& img, const char* namn, int tol = 40,
                                                 double andel = 0.004)
 {
-    const auto tmp = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(juce::String(namn) + ".png");
+    const auto tmp = juce::File(TVINNE_BILDER).getChildFile(juce::String(namn) + ".png");
+    tmp.getParentDirectory().createDirectory();
     tmp.deleteFile();
     {
         juce::FileOutputStream ut(tmp);

@@ -12,19 +12,23 @@
 
 #include <juce_events/juce_events.h>
 
+#include "tests/testmiljo.h"
+
 namespace {
+
+// Kept open for the whole run: the server forgets its atoms when its last client leaves.
+Display* atomHallare = nullptr;
 
 // A bare X server has none of the atoms a window manager brings, and the framework sets window
 // properties named by the ones it only looks up; naming them first lets a test open a window.
 void nameWindowManagerAtoms()
 {
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = atomHallare = XOpenDisplay(nullptr);
     if (d == nullptr)
         return;
     for (const char* n : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
                           "_NET_WM_PING"})
         XInternAtom(d, n, False);
-    // Kept open: the server forgets its atoms when its last client leaves.
     XSync(d, False);
 }
 
@@ -45,9 +49,12 @@ int main(int argc, char** argv)
     nameWindowManagerAtoms();
     setenv("JUCE_FONT_PATH", "/usr/share/fonts/truetype/dejavu", 0);
 
+    tvtest::Testmiljo miljo(argc, argv); // before the framework looks at HOME
     juce::ScopedJuceInitialiser_GUI ramverk;
     testing::InitGoogleTest(&argc, argv);
     const int utfall = RUN_ALL_TESTS();
+    if (atomHallare != nullptr)
+        XCloseDisplay(atomHallare);
     // A filter that finds nothing is a test missing from this binary, not a pass.
     if (testing::UnitTest::GetInstance()->test_to_run_count() == 0)
         return 1;

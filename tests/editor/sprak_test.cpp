@@ -2,11 +2,13 @@
 // products, the default from the environment, and the switch button.
 
 #include <clocale>
+#include <locale.h>
 #include <cstdio>
 #include <set>
 
 #include "editor/sprak.h"
 #include "tests/editor/bild.h"
+#include "tests/kommalocale.h"
 
 using juce::String;
 
@@ -225,6 +227,10 @@ TEST(SprakBarn, FirstUse)
 {
     if (!bild::iBarn())
         GTEST_SKIP() << "runs as a child of SprakStart";
+    // The decimal-comma locale must be there, or a locale call could not show.
+    const locale_t komma = newlocale(LC_ALL_MASK, std::getenv("TVINNE_KOMMA"), locale_t(0));
+    ASSERT_NE(komma, locale_t(0)) << std::getenv("TVINNE_KOMMA");
+    freelocale(komma);
     const std::string fore = std::setlocale(LC_ALL, nullptr);
     const bool vantat = std::string(std::getenv("TVINNE_VANTAT")) == "en";
 
@@ -250,17 +256,26 @@ TEST(SprakStart, FirstLanguageComesFromTheEnvironmentWithoutTouchingTheLocale)
 {
     if (bild::iBarn())
         GTEST_SKIP();
-    // The decimal-comma locale is built beside the tests: a locale call would make it stick.
+    // A decimal-comma locale that a locale call would make stick; found or compiled, then this
+    // process goes back to "C".
+    std::string varfor;
+    const bool finns = tvtest::kommaLocale(&varfor);
+    const std::string komma = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    ASSERT_TRUE(finns) << varfor;
+    const char* lp = std::getenv("LOCPATH");
     const std::map<std::string, std::string> fall[] = {
-        {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "sv_SE.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"},
-         {"TVINNE_VANTAT", "sv"}},
-        {{"LC_ALL", "de_DE.UTF-8"}, {"LC_MESSAGES", ""}, {"LANG", "sv_SE.UTF-8"}, {"TVINNE_VANTAT", "en"}},
-        {{"LC_ALL", ""}, {"LC_MESSAGES", "sv_FI.UTF-8"}, {"LANG", "de_DE.UTF-8"}, {"TVINNE_VANTAT", "sv"}},
-        {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", ""}, {"TVINNE_VANTAT", "en"}},
+        {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "sv_SE.UTF-8"}, {"LC_NUMERIC", komma}, {"TVINNE_VANTAT", "sv"}},
+        {{"LC_ALL", komma}, {"LC_MESSAGES", ""}, {"LANG", "sv_SE.UTF-8"}, {"TVINNE_VANTAT", "en"}},
+        {{"LC_ALL", ""}, {"LC_MESSAGES", "sv_FI.UTF-8"}, {"LANG", komma}, {"TVINNE_VANTAT", "sv"}},
+        {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", ""}, {"LC_NUMERIC", komma}, {"TVINNE_VANTAT", "en"}},
         {{"LC_ALL", "C"}, {"LC_MESSAGES", "sv_SE.UTF-8"}, {"LANG", "sv_SE.UTF-8"}, {"TVINNE_VANTAT", "en"}},
     };
-    for (const auto& m : fall)
+    for (auto m : fall) {
+        m["LOCPATH"] = lp != nullptr ? lp : "";
+        m["TVINNE_KOMMA"] = komma;
         EXPECT_EQ(bild::barn("SprakBarn.FirstUse", m), 0) << m.at("LANG") << " / " << m.at("TVINNE_VANTAT");
+    }
 }
 
 TEST(SprakKnapp, ActiveLanguageAndHoverOutlineInOnColour)
