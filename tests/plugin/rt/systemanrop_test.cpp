@@ -30,6 +30,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "tests/plugin/spel.h"
@@ -51,12 +52,22 @@ int64_t vaggklocka()
 
 bool klockanrop(int nr) { return nr == SYS_clock_gettime || nr == SYS_gettimeofday || nr == SYS_time; }
 
+// A listener that can let a call go ahead came with Linux 5.5.
+bool karnanLaterAnropFortsatta()
+{
+    utsname u{};
+    int major = 0, minor = 0;
+    return ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2
+        && (major > 5 || (major == 5 && minor >= 5));
+}
+
 // Runs fn on a thread of its own whose every system call is reported here; returns the numbers
-// of those made while `inne` was set, or nothing when the kernel offers no listener.
+// of those made while `inne` was set, or nothing when the kernel offers no such listener.
 std::optional<std::vector<int>> raknaAnrop(const std::function<void()>& fn)
 {
+    if (!karnanLaterAnropFortsatta())
+        return std::nullopt;
     std::atomic<int> lyssnare{-2}; // -2 not yet, -1 refused
-    std::atomic<bool> ingenFortsattning{false};
     std::thread t([&] {
         sock_filter filter[] = {BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF)};
         sock_fprog prog{1, filter};
@@ -64,11 +75,7 @@ std::optional<std::vector<int>> raknaAnrop(const std::function<void()>& fn)
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
             fd = int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &prog));
         lyssnare.store(fd < 0 ? -1 : fd);
-        if (fd < 0)
-            return;
-        // The first call after the filter tells whether the kernel lets a call go ahead.
-        (void)::getppid();
-        if (!ingenFortsattning.load())
+        if (fd >= 0)
             fn();
     });
     while (lyssnare.load() == -2)
@@ -98,18 +105,10 @@ std::optional<std::vector<int>> raknaAnrop(const std::function<void()>& fn)
         seccomp_notif_resp svar{};
         svar.id = n.id;
         svar.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-        if (::ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, &svar) != 0) {
-            // A kernel before 5.5: the call can only be answered, not let through.
-            ingenFortsattning.store(true);
-            svar.flags = 0;
-            svar.error = 0;
-            (void)::ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, &svar);
-        }
+        (void)::ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, &svar); // fails only for a call gone meanwhile
     }
     t.join();
     ::close(fd);
-    if (ingenFortsattning.load())
-        return std::nullopt;
     return raknade;
 }
 
