@@ -272,9 +272,15 @@ struct Engine {
         prepare();
         const int64_t start = events;
         int n = 0;
-        for (; n < length; ++n) {
+        while (n < length) {
+            const int64_t q = engine->span(motor, panel, n, length - n, [] { return true; });
+            if (q > 0) {
+                n += (int) q;
+                continue;
+            }
             engine->tick(motor, panel, kRate, n, Count{&events});
             if (events - start > 1899) break;
+            ++n;
         }
         // The flood guard: the notes end and the motor alone keeps time.
         if (n < length) {

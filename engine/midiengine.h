@@ -101,6 +101,21 @@ struct MidiEngine : Expansion {
         ut.skicka(sampleOffset, emit);
     }
 
+    // Samples from sampleOffset on in which nothing can be sent and nothing but counters, the
+    // clock and the glides move, advanced in one go: at most `most`, each followed by each(),
+    // which ends the run after a sample for which it says no. Returns the samples advanced; at 0
+    // the next sample is the caller's to tick.
+    template <class Each>
+    int64_t span(Motor& motor, const Panel& panel, int sampleOffset, int64_t most, Each each) noexcept
+    {
+        if (sampleOffset == 0) portaStep = kNoStep;
+        const int64_t k = quietBound(motor, panel, most);
+        if (k <= 0) return 0;
+        const int64_t j = motor.quietSpan(k, each);
+        if (j > 0) passQuiet(motor, j);
+        return j;
+    }
+
     // Ends every voice, centres the bend on every channel bent, turns portamento off, disarms.
     template <class Emit>
     void flush(int sampleOffset, Emit emit) noexcept
@@ -121,6 +136,10 @@ struct MidiEngine : Expansion {
 
     void tick(Motor& motor, const Panel& panel, double sampleRate, Utskick& ut) noexcept;
     void flush(Utskick& ut) noexcept;
+    // How many of the next samples (at most `most`) can send nothing, the phase's wrap aside.
+    int64_t quietBound(const Motor& m, const Panel& p, int64_t most) noexcept;
+    // What j quiet samples do to the voices and the controller schedule.
+    void passQuiet(const Motor& m, int64_t j) noexcept;
     void releaseVoice(int slot, Utskick& ut) noexcept;
 
 private:

@@ -69,6 +69,50 @@ struct Motor {
         }
         return tickFull(p);
     }
+    // Whether the next sample takes tick's quiet path but for the phase's wrap, which quietSpan
+    // checks sample by sample.
+    bool quiet(const Panel& p) const noexcept
+    {
+        return started && running && !stepRequest && triggerState <= 0 && p.vaxelC == 0
+               && (p.vaxelB == 0 || p.mode >= 3) && sampleRate == invRateOf;
+    }
+    // Up to `most` quiet samples in one go, where quiet() holds: the same additions in the same
+    // order as that many ticks, stopping short of the sample whose phase wraps and after a
+    // sample for which each() says no. Returns the samples advanced.
+    template <class Each>
+    int64_t quietSpan(int64_t most, Each each) noexcept
+    {
+        const double inc = phaseInc;
+        const double ir = invRate;
+        double ph = phase;
+        double el = elapsed;
+        int64_t j = 0;
+        if (outA == targetA && outB == targetB) {
+            while (j < most) {
+                const double next = ph + inc;
+                if (!(next < 0.9999999999)) break;
+                ph = next;
+                el += ir;
+                ++j;
+                if (!each()) break;
+            }
+        } else {
+            while (j < most) {
+                const double next = ph + inc;
+                if (!(next < 0.9999999999)) break;
+                ph = next;
+                el += ir;
+                glides();
+                ++j;
+                if (!each()) break;
+            }
+        }
+        phase = ph;
+        elapsed = el;
+        if (gateRemaining > 0) gateRemaining = gateRemaining > j ? gateRemaining - j : 0;
+        if (j > 0) bStepped = cStepped = false;
+        return j;
+    }
     // Value of channel A for step s, in volts.
     float stegA(const Panel& p, int32_t s) const noexcept;
     void startStop(const Panel& p) noexcept;

@@ -54,6 +54,61 @@ void MidiEngine::tick(Motor& m, const Panel& p, double sampleRate, Utskick& ut) 
     schedule(m, p, ut);
 }
 
+int64_t MidiEngine::quietBound(const Motor& m, const Panel& p, int64_t most) noexcept
+{
+    if (most <= 0 || !m.quiet(p)) return 0;
+    if (navMute) return most;
+    int64_t k = most;
+    if (occupied != 0) {
+        const int64_t cap = p.gridMode && deep[179] != 0 ? gateCap(m) : std::numeric_limits<int64_t>::max();
+        for (uint32_t bits = occupied; bits != 0; bits &= bits - 1) {
+            const Voice& v = voices[__builtin_ctz(bits)];
+            if (v.sounding) {
+                // The gate ends at its last count or where the grid's share runs out.
+                const int64_t used = v.gateLength - v.gateLeft;
+                if (used < 0) return 0;
+                if (v.gateLeft - 1 < k) k = v.gateLeft - 1;
+                if (cap - 1 - used < k) k = cap - 1 - used;
+            }
+            if (v.ratchetsLeft != 0) {
+                // Taking 1 from a whole-or-more double below 2^52 is exact, so the countdown
+                // stays above the strike's threshold for its whole part less one.
+                const double x = v.ratchetCountdown;
+                if (!(x >= 1.0 && x < 0x1p52)) return 0;
+                if ((int64_t) x - 1 < k) k = (int64_t) x - 1;
+            }
+            if (k <= 0) return 0;
+        }
+    }
+    if (armed) {
+        // Portamento must have read this step, and the controllers wait for their 64th sample
+        // or, under C DUTY, the gate's edge.
+        if (m.step != portaStep) return 0;
+        if (63 - ccCounter < k) k = 63 - ccCounter;
+        if (gateC) {
+            const bool g = m.gateRemaining > 0;
+            if (g != lastGate) return 0;
+            if (g && m.gateRemaining - 1 < k) k = m.gateRemaining - 1;
+        }
+    }
+    return k > 0 ? k : 0;
+}
+
+void MidiEngine::passQuiet(const Motor& m, int64_t j) noexcept
+{
+    if (navMute) return;
+    for (uint32_t bits = occupied; bits != 0; bits &= bits - 1) {
+        Voice& v = voices[__builtin_ctz(bits)];
+        if (v.sounding) v.gateLeft -= j;
+        // Exact, as each of the j single steps would be (see quietBound).
+        if (v.ratchetsLeft != 0) v.ratchetCountdown -= (double) j;
+    }
+    if (armed) {
+        ccCounter += (int32_t) j;
+        lastGate = m.gateRemaining > 0;
+    }
+}
+
 void MidiEngine::newGateCap(const Motor& m) noexcept
 {
     capOffset = m.triggerOffset;

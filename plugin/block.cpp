@@ -420,6 +420,19 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
                 tick(i);
             }
         } else if (!flooded) {
+            // Samples that can send nothing go in one run, the bar clock stepping with them;
+            // a bar line ends the run, for the next sample to take it.
+            const int64_t tyst = engine.span(motor, panel, i, n - i, [&pf, perSampel, this] {
+                pf.barClock += perSampel;
+                barPending = pf.barClock >= 4.0 - 1e-10;
+                if (barPending)
+                    pf.barClock = pf.barClock - 4.0 > 0.0 ? pf.barClock - 4.0 : 0.0;
+                return !barPending;
+            });
+            if (tyst > 0) {
+                i += int(tyst) - 1;
+                continue;
+            }
             // The common sample, written out: no call through the closure.
             engine.tick(motor, panel, sampleRate, i, emit);
             if (antal > 1899) {

@@ -1,7 +1,7 @@
 #pragma once
 // Host-free driver of the MIDI engine: the motor rig's panel and deep settings, the output
 // parameters at their defaults, and blocks run the way the block driver runs them (deep
-// settings into the engine, output settings, one refresh, then one tick per sample). Every
+// settings into the engine, output settings, one refresh, then the samples). Every
 // emitted message is kept with its absolute sample.
 
 #include <algorithm>
@@ -107,11 +107,25 @@ struct EngineRig {
         motor.startStop(panel);
     }
 
+    // Quiet samples go in spans, as the block driver runs them; tickEvery runs every sample
+    // through tick, for the spans to be held against.
+    bool tickEvery = false;
+
     void run(int64_t samples)
     {
         for (int64_t n = 0; n < samples; ++n, ++now) {
             if (now % blockSize == 0) block();
-            engine.tick(motor, panel, sampleRate, (int) (now % blockSize), emitter());
+            const int offset = (int) (now % blockSize);
+            if (!tickEvery) {
+                const int64_t most = std::min<int64_t>(samples - n, blockSize - offset);
+                const int64_t q = engine.span(motor, panel, offset, most, [] { return true; });
+                if (q > 0) {
+                    n += q - 1;
+                    now += q - 1;
+                    continue;
+                }
+            }
+            engine.tick(motor, panel, sampleRate, offset, emitter());
         }
     }
 

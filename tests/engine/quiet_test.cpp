@@ -1,0 +1,152 @@
+// Quiet samples run in one go must leave everything as ticking them one by one: the stream to
+// the sample and every counter, clock and glide to the bit.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/engine/engine_driver.h"
+
+namespace {
+
+using tvtest::EngineRig;
+
+struct Case {
+    const char* name;
+    std::function<void(EngineRig&)> set;
+};
+
+void same(const tvinne::Motor& a, const tvinne::Motor& b)
+{
+    EXPECT_EQ(std::memcmp(&a.phase, &b.phase, sizeof a.phase), 0);
+    EXPECT_EQ(std::memcmp(&a.elapsed, &b.elapsed, sizeof a.elapsed), 0);
+    EXPECT_EQ(a.step, b.step);
+    EXPECT_EQ(a.gateRemaining, b.gateRemaining);
+    EXPECT_EQ(std::memcmp(&a.outA, &b.outA, sizeof a.outA), 0);
+    EXPECT_EQ(std::memcmp(&a.outB, &b.outB, sizeof a.outB), 0);
+    EXPECT_EQ(a.rng, b.rng);
+}
+
+void same(const tvinne::MidiEngine& a, const tvinne::MidiEngine& b)
+{
+    for (int s = 0; s < tvinne::kVoices; ++s) {
+        const tvinne::Voice& x = a.voices[s];
+        const tvinne::Voice& y = b.voices[s];
+        EXPECT_EQ(x.note, y.note) << s;
+        EXPECT_EQ(x.gateLeft, y.gateLeft) << s;
+        EXPECT_EQ(std::memcmp(&x.ratchetCountdown, &y.ratchetCountdown, sizeof(double)), 0) << s;
+        EXPECT_EQ(x.ratchetsLeft, y.ratchetsLeft) << s;
+        EXPECT_EQ(x.sounding, y.sounding) << s;
+    }
+    EXPECT_EQ(a.occupied, b.occupied);
+    EXPECT_EQ(a.ccCounter, b.ccCounter);
+    EXPECT_EQ(a.lastGate, b.lastGate);
+    EXPECT_EQ(a.armed, b.armed);
+    EXPECT_EQ(a.portaValue, b.portaValue);
+}
+
+const Case kCases[] = {
+    {"default", [](EngineRig&) {}},
+    {"glide and cold drift",
+     [](EngineRig& r) {
+         r.panel.portA = 0.4f;
+         r.panel.portB = 0.3f;
+         r.panel.kall = 1.0f;
+         r.out.dest[0] = 2;
+     }},
+    {"ratchets and a chord",
+     [](EngineRig& r) {
+         for (int i = 0; i < 12; ++i) r.deep[46 + i] = 1 + i % 5;
+         r.deep[18] = 4;
+         r.panel.duty = 0.2f;
+     }},
+    {"C DUTY gate edges, swing and slap",
+     [](EngineRig& r) {
+         r.out.gateC = true;
+         r.out.dest[2] = 2;
+         r.deep[1] = 60;
+         r.panel.slapPa = true;
+         for (int i = 0; i < 12; ++i) r.panel.slap[i] = 0.1f * (float) (i % 3);
+     }},
+    {"grid share and triggers",
+     [](EngineRig& r) {
+         r.panel.gridMode = true;
+         r.deep[179] = 40;
+         r.panel.duty = 0.9f;
+         for (int i = 0; i < 12; i += 2) r.out.trig[i] = true;
+         r.out.multi = true;
+     }},
+    {"geared rows and bends",
+     [](EngineRig& r) {
+         r.panel.vaxelB = 3;
+         r.panel.vaxelC = 0;
+         r.panel.mode = 4;
+         r.out.dest[1] = 3;
+         r.out.dest[3] = 2;
+         r.panel.speed = 1.0f;
+     }},
+    {"navigation mute",
+     [](EngineRig& r) {
+         r.out.navMute = true;
+     }},
+};
+
+TEST(QuietSpans, SameStreamAndStateAsTickingEverySample)
+{
+    for (const Case& c : kCases) {
+        for (int blockSize : {1, 7, 64, 333, 4096}) {
+            SCOPED_TRACE(std::string(c.name) + " / block " + std::to_string(blockSize));
+            EngineRig ticked;
+            EngineRig spans;
+            ticked.tickEvery = true;
+            for (EngineRig* r : {&ticked, &spans}) {
+                r->blockSize = blockSize;
+                c.set(*r);
+                r->start();
+            }
+            // In uneven pieces, so runs end inside blocks as well as at their edges.
+            const int64_t pieces[] = {1, 50, 999, 12345, 3, 48000, 70001};
+            for (int64_t p : pieces) {
+                ticked.run(p);
+                spans.run(p);
+            }
+            if (!ticked.out.navMute) ASSERT_FALSE(ticked.stream.empty());
+            ASSERT_EQ(ticked.stream.size(), spans.stream.size());
+            EXPECT_TRUE(ticked.stream == spans.stream);
+            same(ticked.motor, spans.motor);
+            same(ticked.engine, spans.engine);
+        }
+    }
+}
+
+// The quiet samples are most of a run: a span covers many of them at once.
+TEST(QuietSpans, DefaultPatchRunsInLongSpans)
+{
+    EngineRig r;
+    r.blockSize = 512;
+    r.start();
+    r.run(48000);
+    int64_t spans = 0;
+    int64_t covered = 0;
+    for (int i = 0; i < 48000; ++i) {
+        const int offset = (int) (r.now % r.blockSize);
+        if (offset == 0) r.block();
+        const int64_t q = r.engine.span(r.motor, r.panel, offset, r.blockSize - offset, [] { return true; });
+        if (q > 0) {
+            ++spans;
+            covered += q;
+            r.now += q;
+            i += (int) q - 1;
+        } else {
+            r.engine.tick(r.motor, r.panel, r.sampleRate, offset, r.emitter());
+            ++r.now;
+        }
+    }
+    EXPECT_GT(covered, 46000);
+    EXPECT_GT(covered / spans, 40);
+}
+
+} // namespace
