@@ -1,6 +1,7 @@
 #pragma once
 // Value texts of the knobs whose host text is not the framework's plain number.
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,13 +22,15 @@ inline std::string procentText(float v)
     return buf;
 }
 
-// The step time factor 2^((v - 0.5) * 2) with two decimals: 0.5 shows 1.00x.
+// The step time factor 2^((v - 0.5) * 2) with two decimals: 0.5 shows 1.00x. Written without
+// the C library's locale, which a host may have set to a decimal comma for its own interface.
 inline std::string tidText(float v)
 {
     const float f = std::exp2((v - 0.5f) * 2.0f);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2fx", double(f));
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, double(f), std::chars_format::fixed, 2);
+    *r.ptr = 'x';
+    return std::string(buf, r.ptr + 1);
 }
 
 } // namespace tvinne
