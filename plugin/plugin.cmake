@@ -63,6 +63,14 @@ target_link_libraries(tvinne
   PUBLIC
     juce::juce_recommended_config_flags)
 
+# The bundle's lv2_descriptor is our own (plugin/lv2ingang.cpp): it checks a saved state's
+# Base64 text before the framework's decoder sizes a block from it. The framework's wrapper is
+# built unchanged under another name behind it, here and wherever else it is compiled.
+get_target_property(TVINNE_JUCE_MODULER juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set_source_files_properties(${TVINNE_JUCE_MODULER}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+  PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=tvinne_juce_lv2_descriptor)
+target_sources(tvinne_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp)
+
 # The framework declares room on the output atom port for an echo of every parameter and 8 KiB
 # besides (about 1300 MIDI events) and drops what does not fit. A block may send up to 1900
 # events before the flood guard, then the rest of that sample (at most 128) and two flushes of

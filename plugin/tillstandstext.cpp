@@ -3,6 +3,7 @@
 
 #include "plugin/tillstandstext.h"
 
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -391,6 +392,38 @@ bool xmlGodkand(const char* p, int maxDjup)
                 return false;
         }
     }
+}
+
+bool base64Godkand(const char* text, size_t size)
+{
+    if (text == nullptr)
+        return false;
+    const auto* nul = static_cast<const char*>(std::memchr(text, 0, size));
+    const char* const slut = nul != nullptr ? nul : text + size;
+    const char* p = text;
+    uint64_t langd = 0;
+    for (; p < slut && *p >= '0' && *p <= '9'; ++p) {
+        langd = langd * 10 + uint64_t(*p - '0');
+        if (langd > uint64_t(std::numeric_limits<int32_t>::max()))
+            return false;
+    }
+    if (p == text || p == slut || *p != '.')
+        return false;
+    const size_t tecken = size_t(slut - ++p);
+    // A state is tens of kilobytes: one look-up a character.
+    static const auto alfabet = [] {
+        std::array<bool, 256> a{};
+        for (const char c : std::string_view(".+ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
+            a[uint8_t(c)] = true;
+        return a;
+    }();
+    bool alla = true;
+    for (; p < slut; ++p)
+        alla &= alfabet[uint8_t(*p)];
+    if (!alla)
+        return false;
+    // Six bits a character; the length never beyond them, so no byte is made up.
+    return langd * 8 <= uint64_t(tecken) * 6;
 }
 
 } // namespace tvinne::tillstand

@@ -43,4 +43,12 @@ int32_t lasHeltal(const char* begin, const char* end);
 // elements nested at most maxDjup deep. Anything else is refused before it reaches the parser.
 bool xmlGodkand(const char* text, int maxDjup);
 
+// Whether the text of a saved state's Base64 property ("LENGTH.CHARACTERS", read up to size
+// bytes or a NUL) is one the framework's decoder takes as it is meant to: the length in
+// decimal digits only and at most INT32_MAX, a ".", characters of the framework's alphabet
+// only, and no more bytes claimed than those characters hold. The decoder itself sizes its
+// block from the length before it reads a character, so a negative or huge one asks for an
+// impossible allocation, and it silently skips or zeroes characters it does not know.
+bool base64Godkand(const char* text, size_t size);
+
 } // namespace tvinne::tillstand
