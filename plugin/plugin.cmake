@@ -103,8 +103,9 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2/T
 install(TARGETS tvinne-host RUNTIME DESTINATION bin)
 
 # ---- plug-in tests ----
-# The bundle is loaded from the build tree; beside it only the system's LV2 specifications
-# (the classes and their labels), never an installed copy of the plug-in.
+# The bundle is loaded from the build tree, never an installed copy of the plug-in: the test
+# programs on the shared main set LV2_PATH themselves (tests/testmiljo.h), the player is given
+# this build alone.
 set(TVINNE_LV2_DIR ${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2)
 # gtest_discover_tests flattens a property value given as a list, which keeps only its first
 # entry as ENVIRONMENT; the tests are therefore listed from their sources and given the whole
@@ -162,7 +163,8 @@ add_test(NAME HostPlayer.ListsTheSixteenPresets COMMAND tvinne-host --list-prese
 add_test(NAME HostPlayer.PlaysTwoBarsOfAProgram COMMAND tvinne-host --bars 2 --preset 1 --bpm 120 --block 256)
 add_test(NAME HostPlayer.RefusesAnUnknownPlugin COMMAND tvinne-host --uri urn:tvinne:none)
 set_tests_properties(HostPlayer.ListsTheSixteenPresets HostPlayer.PlaysTwoBarsOfAProgram
-  HostPlayer.RefusesAnUnknownPlugin PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}" LABELS plugin)
+  HostPlayer.RefusesAnUnknownPlugin PROPERTIES ENVIRONMENT "LV2_PATH=${TVINNE_LV2_DIR};${TVINNE_TEST_HOME}"
+  LABELS plugin)
 set_tests_properties(HostPlayer.ListsTheSixteenPresets PROPERTIES
   PASS_REGULAR_EXPRESSION "preset1\tMINIMAL .* Tjolmig spralm\n.*preset16\tTECHNO")
 set_tests_properties(HostPlayer.PlaysTwoBarsOfAProgram PROPERTIES
