@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "editor/palett.h"
 #include "tests/editor/panelprov.h"
 
 using namespace juce;
@@ -194,4 +195,43 @@ TEST(PanelBindning, StartStopDoesNotToggleAndShowsTheMotorOnTheRefresh)
     EXPECT_FALSE(panel.startStopButton.getToggleState());
     EXPECT_TRUE(panel.isTimerRunning());
     EXPECT_EQ(panel.getTimerInterval(), 33);
+}
+
+TEST(PanelBindning, KnobsDrawTheirRowColourAndShowTheirValueText)
+{
+    const bild::Sprak sv(false);
+    panelprov::Prov prov;
+    auto& p = prov.bygg();
+    auto fyllning = [](Knob& k) { return k.slider.findColour(Slider::rotarySliderFillColourId); };
+    for (int n = 0; n < 12; ++n) {
+        const auto i = size_t(n);
+        EXPECT_EQ(fyllning(p.knobsA[i]), VrenColours::sodium);
+        EXPECT_EQ(fyllning(p.knobsB[i]), VrenColours::cold);
+        EXPECT_EQ(fyllning(p.knobsC[i]), VrenColours::concrete);
+        EXPECT_EQ(fyllning(p.knobsSlap[i]), VrenColours::sodiumDk);
+        EXPECT_EQ(fyllning(p.knobsTid[i]), VrenColours::cold);
+        EXPECT_TRUE(p.knobsA[i].label.isEmpty());
+        EXPECT_EQ(p.stepSwitches[i].getButtonText(), String(n + 1));
+        EXPECT_EQ(p.midiSwitches[i].getButtonText(), "MIDI");
+    }
+    EXPECT_EQ(fyllning(p.vaxelBKnob), VrenColours::cold);
+    EXPECT_EQ(fyllning(p.langdCKnob), VrenColours::concrete);
+    EXPECT_EQ(fyllning(p.speedKnob), VrenColours::sodium);
+    EXPECT_EQ(p.x2Knob.label, String::fromUTF8("×2 / V"));
+    EXPECT_EQ(p.ccKnobs[3].label, "A+B CC");
+
+    // (knob, value, text): the panel's own texts where it has one, the parameter's elsewhere.
+    prov.satt("range5", 1);
+    prov.satt("synk", 1);
+    const std::tuple<Knob*, double, const char*> texter[] = {
+        {&p.knobsA[0], 1.0, "+5.0 V"}, {&p.knobsB[5], 0.0, "-5.0 V"},  {&p.knobsC[2], 1.0, "5.0 V"},
+        {&p.knobsSlap[0], 0.5, "22 %"}, {&p.knobsTid[11], 1.0, "2.00x"}, {&p.speedKnob, 0.5, "1/8T"},
+        {&p.modeKnob, 4.0, "e"},        {&p.linKnob, 2.5, "2.5 V"},    {&p.d2Knob, 0.0, "0.0 V"},
+        {&p.grundKnob, 62.0, "D3"},     {&p.trignotKnob, 60.0, "C3"},  {&p.vaxelCKnob, 0.0, "LÅST"},
+        {&p.vaxelBKnob, 8.0, "2:1"}};
+    for (const auto& [k, v, text] : texter)
+        EXPECT_EQ(k->slider.getTextFromValue(v), String::fromUTF8(text)) << k->getComponentID();
+    // The parameter's own text where the panel has none.
+    auto& kanal = prov.param("kanal");
+    EXPECT_EQ(p.kanalKnob.slider.getTextFromValue(5.0), kanal.getText(kanal.convertTo0to1(5.0f), 0));
 }
