@@ -3,6 +3,7 @@
 
 #include "plugin/processor.h"
 
+#include "editor/fonster.h"
 #include "plugin/buslayout.h"
 #include "plugin/deepspec.h"
 #include "presets/preset.h"
@@ -64,9 +65,7 @@ bool TvinneProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* TvinneProcessor::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor(*this);
-    editor->setResizable(true, false);
-    return editor;
+    return new TvinneEditor(*this);
 }
 
 int TvinneProcessor::getNumPrograms()

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,6 +21,7 @@
 #include "plugin/nav.h"
 #include "plugin/parametrar.h"
 #include "plugin/ports.h"
+#include "plugin/skala.h"
 
 class TvinneProcessor : public juce::AudioProcessor, private juce::Timer {
 public:
@@ -59,6 +61,11 @@ public:
     // Memory slot 0..7 back onto the parameters as one bracketed update; an empty slot, or one
     // being written, is ignored.
     void recallSlot(int slot);
+
+    // The editor's scale: the value saved or set last, none when neither holds one. Storing it
+    // from the editor touches no tree; the next save writes it as the property "skala".
+    std::optional<float> lasSkala() const;
+    void sparaSkala(float s);
 
     std::atomic<int> currentProgram{-1};
     juce::AudioProcessorValueTreeState apvts;
@@ -109,6 +116,8 @@ public:
     SenastePosition senastePos;
     // Silence of the longest block, lent to the host's audio buffer (block.cpp).
     juce::AudioBuffer<float> tystnad;
+    // Where the editor's scale comes from and its value (plugin/skala.h).
+    skala::Ord editorSkala;
 
 private:
     void timerCallback() override;

@@ -23,6 +23,7 @@ const juce::Identifier kPresetIndex("presetIndex");
 const juce::Identifier kCcMapping("ccMapping");
 const juce::Identifier kId("id");
 const juce::Identifier kValue("value");
+const juce::Identifier kSkala("skala");
 
 std::string text(const juce::var& v) { return v.toString().toStdString(); }
 
@@ -33,6 +34,11 @@ void TvinneProcessor::getStateInformation(juce::MemoryBlock& dest)
     // No restore or recall can land between the tree and the memories.
     const std::lock_guard<std::mutex> vakt(uppdatering);
     juce::ValueTree kopia = apvts.copyState();
+    // First, so that a scale the tree lacks lands where it would have, had the editor set it
+    // on the tree itself: after the loaded properties, before those this save adds.
+    const skala::Skala sk = editorSkala.las();
+    if (sk.kalla == skala::Kalla::fonster)
+        kopia.setProperty(kSkala, double(sk.varde), nullptr);
     kopia.setProperty(kPresetIndex, currentProgram.load(), nullptr);
     for (int m = 0; m < kMemories; ++m) {
         float v[kSlotValues];
@@ -88,6 +94,11 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     int32_t cc[tillstand::kCcFalt];
     tillstand::lasCc(text(ny.getProperty(kCcMapping)), param::kAntal - 1, cc);
     const int program = juce::jlimit(-1, kProgramAntal - 1, int(ny.getProperty(kPresetIndex, -1)));
+    // The chunk's scale stays in the tree as its text, for the next save; the editor reads it
+    // as a number here, on this thread.
+    skala::Skala sk;
+    if (ny.hasProperty(kSkala))
+        sk = {skala::Kalla::tillstand, float(double(ny.getProperty(kSkala)))};
 
     const auto standard = [](const juce::RangedAudioParameter& p) {
         return double(p.convertFrom0to1(p.getDefaultValue()));
@@ -140,6 +151,17 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     for (int c = 0; c < tillstand::kCcFalt; ++c)
         ccMap[size_t(c)].exchange(cc[c]);
     apvts.replaceState(ny);
+    editorSkala.satt(sk);
     resyncRequested.exchange(true);
     stateGeneration.fetch_add(1);
 }
+
+std::optional<float> TvinneProcessor::lasSkala() const
+{
+    const skala::Skala s = editorSkala.las();
+    if (s.kalla == skala::Kalla::ingen)
+        return std::nullopt;
+    return s.varde;
+}
+
+void TvinneProcessor::sparaSkala(float s) { editorSkala.satt({skala::Kalla::fonster, s}); }
