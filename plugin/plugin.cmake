@@ -158,6 +158,19 @@ add_dependencies(tvinne_rt_tests tvinne_LV2)
 gtest_add_tests(TARGET tvinne_rt_tests TEST_LIST TVINNE_RT_TEST_NAMES)
 set_tests_properties(${TVINNE_RT_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}" LABELS plugin)
 
+# The editor through the bundle's UI descriptor, embedded in an X window of the test's own
+# under Xvfb, and the build's description step run without a display.
+add_executable(tvinne_ui_tests ${CMAKE_SOURCE_DIR}/tests/plugin/ui/lv2ui_test.cpp ${CMAKE_SOURCE_DIR}/tests/plugin/ui/main.cpp)
+target_link_libraries(tvinne_ui_tests PRIVATE tvinne_lv2host GTest::gtest X11 ${CMAKE_DL_LIBS} pthread)
+target_compile_definitions(tvinne_ui_tests PRIVATE
+  TVINNE_URI="${TVINNE_LV2URI}"
+  TVINNE_LV2_DIR="${TVINNE_LV2_DIR}"
+  TVINNE_BUNDLE="${TVINNE_LV2_DIR}/TVINNE.lv2"
+  TVINNE_LV2_HELPER="$<TARGET_FILE:juce_lv2_helper>")
+add_dependencies(tvinne_ui_tests tvinne_LV2)
+gtest_add_tests(TARGET tvinne_ui_tests TEST_LIST TVINNE_UI_TEST_NAMES)
+set_tests_properties(${TVINNE_UI_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TEST_ENV}" LABELS "plugin;editor")
+
 # The player itself, as a user would run it.
 add_test(NAME HostPlayer.ListsTheSixteenPresets COMMAND tvinne-host --list-presets)
 add_test(NAME HostPlayer.PlaysTwoBarsOfAProgram COMMAND tvinne-host --bars 2 --preset 1 --bpm 120 --block 256)

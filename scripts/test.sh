@@ -30,7 +30,7 @@ build build-tsan build-tsan.log -DTVINNE_SANITIZE=thread -DTVINNE_PLUGIN=OFF -DT
 ctest --test-dir build-tsan -j"$jobs" --output-on-failure
 
 build build-asan build-asan.log -DTVINNE_SANITIZE=address -DTVINNE_BENCH=OFF -- \
-  tvinne_plugin_tests tvinne_plugin_unit_tests tvinne_process_tests tvinne_editor_tests tvinne-host
+  tvinne_plugin_tests tvinne_plugin_unit_tests tvinne_process_tests tvinne_editor_tests tvinne_ui_tests tvinne-host
 # The allocation count wraps the C allocator itself, as AddressSanitizer does: it runs only above.
 ctest --test-dir build-asan -j"$jobs" --output-on-failure -L plugin -E '^RealTime[.]'
 

@@ -124,6 +124,8 @@ public:
     void (*aroundRun)(bool entering) = nullptr;
 
     LilvWorld* world() const { return world_; }
+    // The plug-in's instance handle, as a UI gets it through instance access.
+    void* handle() const { return instance_ != nullptr ? lilv_instance_get_handle(instance_) : nullptr; }
     const LilvPlugin* plugin() const { return plugin_; }
 
     struct Impl;

@@ -1,0 +1,364 @@
+// The editor as an LV2 host shows it: the bundle's UI descriptor instantiated with instance
+// access and an X window of the host's as parent, driven through the idle interface and resized
+// through the UI's resize extension; and the description step that writes ui.ttl at build time.
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include "tests/host/lv2host.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Storlek {
+    int b = 0, h = 0;
+};
+
+// One UI instance in a parent window of our own; the host's side of ui:resize records what the
+// UI asks for.
+class Ui {
+public:
+    Ui(tvhost::Host& host, Display* d, Window foralder) : host_(host)
+    {
+        map_.handle = &host_;
+        map_.map = [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<tvhost::Host*>(h)->map(uri); };
+        resize_.handle = this;
+        resize_.ui_resize = [](LV2UI_Feature_Handle h, int b, int hojd) {
+            static_cast<Ui*>(h)->begard = {b, hojd};
+            ++static_cast<Ui*>(h)->begaran;
+            return 0;
+        };
+        const LilvUIs* uis = lilv_plugin_get_uis(host.plugin());
+        const LilvUI* ui = nullptr;
+        LILV_FOREACH (uis, i, uis)
+            ui = lilv_uis_get(uis, i);
+        if (ui == nullptr)
+            return;
+        uiUri_ = lilv_node_as_uri(lilv_ui_get_uri(ui));
+        LilvNode* x11 = lilv_new_uri(host.world(), LV2_UI__X11UI);
+        x11_ = lilv_ui_is_a(ui, x11);
+        lilv_node_free(x11);
+        char* bin = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        char* bunt = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
+        lib_ = dlopen(bin, RTLD_NOW);
+        if (lib_ != nullptr)
+            if (auto f = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(lib_, "lv2ui_descriptor")))
+                desc_ = f(0);
+        if (desc_ != nullptr && uiUri_ == desc_->URI) {
+            const LV2_Feature mapF{LV2_URID__map, &map_};
+            const LV2_Feature parentF{LV2_UI__parent, reinterpret_cast<void*>(foralder)};
+            const LV2_Feature instF{LV2_INSTANCE_ACCESS_URI, host.handle()};
+            const LV2_Feature resizeF{LV2_UI__resize, &resize_};
+            const LV2_Feature idleF{LV2_UI__idleInterface, nullptr};
+            const LV2_Feature* features[] = {&mapF, &parentF, &instF, &resizeF, &idleF, nullptr};
+            handle_ = desc_->instantiate(desc_, host.uri().c_str(), bunt, &Ui::skriv, this, &widget_, features);
+            if (desc_->extension_data != nullptr) {
+                idle_ = static_cast<const LV2UI_Idle_Interface*>(desc_->extension_data(LV2_UI__idleInterface));
+                uiResize_ = static_cast<const LV2UI_Resize*>(desc_->extension_data(LV2_UI__resize));
+            }
+        }
+        lilv_free(bin);
+        lilv_free(bunt);
+        (void)d;
+    }
+    ~Ui()
+    {
+        if (handle_ != nullptr)
+            desc_->cleanup(handle_);
+        if (lib_ != nullptr)
+            dlclose(lib_);
+    }
+    Ui(const Ui&) = delete;
+    Ui& operator=(const Ui&) = delete;
+
+    bool ok() const { return handle_ != nullptr && idle_ != nullptr && uiResize_ != nullptr && x11_; }
+    Window fonster() const { return Window(reinterpret_cast<uintptr_t>(widget_)); }
+    // The host's loop: the idle interface for a while.
+    void idla(int ms)
+    {
+        const auto slut = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do {
+            idle_->idle(handle_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (std::chrono::steady_clock::now() < slut);
+    }
+    int storTill(int b, int h) { return uiResize_->ui_resize(handle_, b, h); }
+
+    Storlek begard;
+    int begaran = 0;
+
+private:
+    static void skriv(LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}
+
+    tvhost::Host& host_;
+    LV2_URID_Map map_{};
+    LV2UI_Resize resize_{};
+    std::string uiUri_;
+    bool x11_ = false;
+    void* lib_ = nullptr;
+    const LV2UI_Descriptor* desc_ = nullptr;
+    LV2UI_Handle handle_ = nullptr;
+    LV2UI_Widget widget_ = nullptr;
+    const LV2UI_Idle_Interface* idle_ = nullptr;
+    const LV2UI_Resize* uiResize_ = nullptr;
+};
+
+class Lv2Ui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        foralder = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 2000, 1200, 0, 0, 0);
+        XMapWindow(d, foralder);
+        XSync(d, False);
+    }
+    void TearDown() override
+    {
+        if (d != nullptr) {
+            XDestroyWindow(d, foralder);
+            XCloseDisplay(d);
+        }
+    }
+
+    std::vector<Window> barn()
+    {
+        XSync(d, False);
+        Window rot = 0, far = 0, *lista = nullptr;
+        unsigned n = 0;
+        std::vector<Window> ut;
+        if (XQueryTree(d, foralder, &rot, &far, &lista, &n) != 0) {
+            ut.assign(lista, lista + n);
+            XFree(lista);
+        }
+        return ut;
+    }
+
+    Storlek storlek(Window w)
+    {
+        XSync(d, False);
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, w, &a);
+        return {a.width, a.height};
+    }
+
+    // The host transport playing at 120 BPM, for blocks of 256 frames.
+    static void spela(tvhost::Host& h, int block)
+    {
+        tvhost::Position p;
+        p.speed = 1.0f;
+        p.bpm = 120.0f;
+        p.beat = double(block) * 256.0 / 24000.0;
+        p.frame = int64_t(block) * 256;
+        h.position(p);
+        h.runRaw(256);
+    }
+
+    static std::string skala(tvhost::Host& h)
+    {
+        const auto a = tvhost::chunkAttributes(h.stateChunk());
+        const auto it = a.find("skala");
+        return it == a.end() ? "(none)" : it->second;
+    }
+
+    Display* d = nullptr;
+    Window foralder = 0;
+};
+
+} // namespace
+
+TEST_F(Lv2Ui, OpensInTheHostsWindowAtTheStoredScaleAndAResizeStoresIt)
+{
+    tvhost::Host h(TVINNE_URI);
+    ASSERT_TRUE(h.ok()) << h.error();
+    for (int i = 0; i < 8; ++i)
+        spela(h, i);
+    {
+        Ui ui(h, d, foralder);
+        ASSERT_TRUE(ui.ok());
+        ui.idla(100);
+        // A fresh instance opens at the default scale and tells the host so.
+        EXPECT_EQ(ui.begard.b, 1096);
+        EXPECT_EQ(ui.begard.h, 663);
+        const auto b = barn();
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0], ui.fonster());
+        EXPECT_EQ(storlek(ui.fonster()).b, 1096);
+        EXPECT_EQ(storlek(ui.fonster()).h, 663);
+        EXPECT_EQ(skala(h), "(none)");
+
+        // The host resizes the window; the editor takes the width and stores its scale.
+        EXPECT_EQ(ui.storTill(1290, 780), 0);
+        ui.idla(100);
+        EXPECT_EQ(storlek(ui.fonster()).b, 1290);
+        EXPECT_EQ(storlek(ui.fonster()).h, 780);
+        EXPECT_EQ(skala(h), "1.0");
+        for (int i = 8; i < 16; ++i)
+            spela(h, i);
+    }
+    EXPECT_TRUE(barn().empty());
+
+    // The next UI opens at the stored scale, and so does one after a restore.
+    {
+        Ui ui(h, d, foralder);
+        ASSERT_TRUE(ui.ok());
+        ui.idla(50);
+        EXPECT_EQ(ui.begard.b, 1290);
+        EXPECT_EQ(ui.begard.h, 780);
+    }
+    auto chunk = h.stateChunk();
+    const std::string text(chunk.begin(), chunk.end());
+    const auto at = text.find("skala=\"1.0\"");
+    ASSERT_NE(at, std::string::npos);
+    chunk[at + 7] = '0';
+    chunk[at + 9] = '5';
+    ASSERT_TRUE(h.restoreChunk(chunk));
+    EXPECT_EQ(skala(h), "0.5");
+    {
+        Ui ui(h, d, foralder);
+        ASSERT_TRUE(ui.ok());
+        ui.idla(50);
+        EXPECT_EQ(ui.begard.b, 645);
+        EXPECT_EQ(ui.begard.h, 390);
+        EXPECT_EQ(skala(h), "0.5");
+    }
+}
+
+TEST_F(Lv2Ui, OpensAndClosesTenTimesWhileTheSequenceRuns)
+{
+    tvhost::Host h(TVINNE_URI);
+    ASSERT_TRUE(h.ok()) << h.error();
+    int block = 0;
+    for (int n = 0; n < 10; ++n) {
+        Ui ui(h, d, foralder);
+        ASSERT_TRUE(ui.ok()) << n;
+        for (int i = 0; i < 10; ++i) {
+            spela(h, block++);
+            ui.idla(5);
+        }
+        EXPECT_EQ(ui.storTill(645 + 129 * n, 390 + 78 * n), 0);
+        ui.idla(20);
+        EXPECT_EQ(storlek(ui.fonster()).b, 645 + 129 * n) << n;
+        EXPECT_EQ(barn().size(), 1u) << n;
+    }
+    EXPECT_TRUE(barn().empty());
+    // The plug-in plays on after its last editor is gone.
+    for (int i = 0; i < 8; ++i)
+        spela(h, block++);
+    EXPECT_EQ(std::stod(skala(h)), double(1806.0f / 1290.0f));
+}
+
+// The editor's share of one core while the sequence runs at scale 1.0: the UI thread driving
+// the idle interface at 30 Hz and every thread of the framework's, that is the whole process
+// less the audio thread, which plays in real time beside it. A measurement, run by hand:
+//   tvinne_ui_tests --gtest_also_run_disabled_tests --gtest_filter='*EditorCpu*'
+TEST_F(Lv2Ui, DISABLED_EditorCpuAtScaleOneWhileTheSequenceRuns)
+{
+    tvhost::Host h(TVINNE_URI, 48000.0, 256);
+    ASSERT_TRUE(h.ok()) << h.error();
+    Ui ui(h, d, foralder);
+    ASSERT_TRUE(ui.ok());
+    ui.storTill(1290, 780);
+    ui.idla(300);
+    const char* s = std::getenv("TVINNE_UI_SEKUNDER");
+    const double sekunder = s != nullptr ? std::atof(s) : 10.0;
+
+    const auto cpu = [](int vem) {
+        rusage r{};
+        getrusage(vem, &r);
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+    };
+    std::atomic<bool> klar{false};
+    double ljud = 0.0;
+    std::thread audio([&] {
+        const double fore = cpu(RUSAGE_THREAD);
+        auto nasta = std::chrono::steady_clock::now();
+        for (int i = 0; !klar.load(); ++i) {
+            spela(h, i);
+            nasta += std::chrono::microseconds(5333);
+            std::this_thread::sleep_until(nasta);
+        }
+        ljud = cpu(RUSAGE_THREAD) - fore;
+    });
+    const double fore = cpu(RUSAGE_SELF);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto slut = t0 + std::chrono::duration<double>(sekunder);
+    while (std::chrono::steady_clock::now() < slut)
+        ui.idla(33);
+    klar = true;
+    audio.join();
+    const double vagg = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double hela = cpu(RUSAGE_SELF) - fore;
+    const double editor = 100.0 * (hela - ljud) / vagg;
+    std::printf("editor %.2f %% of one core (process %.2f %%, audio thread %.2f %%) over %.1f s\n", editor,
+                100.0 * hela / vagg, 100.0 * ljud / vagg, vagg);
+    RecordProperty("editor_cpu_percent", std::to_string(editor));
+}
+
+// The build writes ui.ttl by constructing an editor inside the framework's helper program: that
+// must work without a display and leave nothing behind but the bundle's description files.
+TEST(Beskrivning, TheDescriptionStepNeedsNoDisplayAndWritesOnlyTheBundleFiles)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    ASSERT_NE(tmp, nullptr);
+    const fs::path rot = fs::path(tmp) / "beskrivning";
+    fs::remove_all(rot);
+    const fs::path bunt = rot / "bunt", hem = rot / "hem", tom = rot / "tmp";
+    for (const auto& p : {bunt, hem, tom})
+        fs::create_directories(p);
+    const fs::path so = bunt / "libTVINNE.so";
+    fs::copy_file(fs::path(TVINNE_BUNDLE) / "libTVINNE.so", so);
+
+    // The framework's desktop asks /usr/bin/gsettings for the theme whenever a component is
+    // made, and dconf would leave its cache in an empty home; kept in memory here, so that the
+    // home shows what the plug-in itself writes.
+    std::vector<std::string> miljo{"HOME=" + hem.string(), "TMPDIR=" + tom.string(), "PATH=/usr/bin:/bin",
+                                   "GSETTINGS_BACKEND=memory"};
+    std::vector<char*> env;
+    for (auto& m : miljo)
+        env.push_back(m.data());
+    env.push_back(nullptr);
+    std::string helper = TVINNE_LV2_HELPER, arg = so.string();
+    char* argv[] = {helper.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, env.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::set<std::string> filer;
+    for (const auto& e : fs::directory_iterator(bunt))
+        filer.insert(e.path().filename().string());
+    // The presets are described in dsp.ttl.
+    EXPECT_EQ(filer, (std::set<std::string>{"libTVINNE.so", "manifest.ttl", "dsp.ttl", "ui.ttl"}));
+    for (const auto& tomt : {hem, tom})
+        for (const auto& e : fs::recursive_directory_iterator(tomt))
+            ADD_FAILURE() << "written: " << e.path();
+    std::ifstream in(bunt / "ui.ttl");
+    const std::string ui((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(ui.find("ui:resize ,"), std::string::npos) << ui;
+    EXPECT_NE(ui.find("instance-access"), std::string::npos);
+    fs::remove_all(rot);
+}
