@@ -59,7 +59,7 @@ public:
     // Outside block processing (prepareToPlay): the first call opens, or first creates, the
     // record on the calling thread, takes a first reading and starts the reader; later calls do
     // nothing. A file of the wrong size or without the magic is left alone and tried again on
-    // the reader's next pass.
+    // the reader's passes while nav is on.
     void openNavMap();
     void openNavMap(const juce::File& fil);
 
