@@ -258,6 +258,8 @@ struct Vardshuvud : juce::AudioPlayHead {
 TEST(Fonster, PictureOfThePanelRunning)
 {
     const bild::EgetHem hem;
+    // In English, as the README is.
+    const bild::Sprak en(true);
     Vardshuvud huvud;
     TvinneProcessor p;
     p.setPlayHead(&huvud);
