@@ -51,7 +51,10 @@ void DeepPanel::show(int p)
         tabs[size_t(i)].setButtonText(tr(kFlikNamn[i][0], kFlikNamn[i][1]));
         tabs[size_t(i)].setToggleState(i == p, dontSendNotification);
     }
-    // The pages themselves are built by their own files, once they exist.
+    if (p >= 0 && p < kFlikar)
+        byggSida(p);
+    else if (p == 7)
+        library();
     repaint();
 }
 

@@ -22,6 +22,14 @@ public:
     // The Swedish or the English literal, as the language shows; null reads as empty.
     static juce::String tr(const char* sv, const char* en);
 
+    // The caption and the control of deep setting index in cell, its name after prefix.
+    void control(int index, juce::Rectangle<int> cell, const juce::String& prefix);
+    // A caption label inset in cell, held in comps.
+    juce::Label* label(juce::Rectangle<int> cell, const juce::String& text);
+
+    // The MIDI page's button the captured MIDI is dragged from (djupmidi.cpp).
+    class Drag;
+
     static constexpr int kFlikar = 7;
 
     TvinneProcessor* processor;
@@ -36,5 +44,11 @@ public:
     std::array<int32_t, 6> modulUt{};
 
 private:
+    // The pages 0..6 (djupsidor.cpp), the learn and drag row of page 5 (djupmidi.cpp) and the
+    // user bank, page 7 (anvandarbank.cpp).
+    void byggSida(int p);
+    void midiRad();
+    void library();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeepPanel)
 };
