@@ -97,6 +97,15 @@ bool djupFormarNoter(const int32_t* fore, const int32_t* efter) noexcept
     return false;
 }
 
+// What the editor and the clock port read is stored only when it changed: a store orders
+// itself against everything, a load does not.
+template <class T, class V>
+inline void publicera(std::atomic<T>& a, V v) noexcept
+{
+    if (a.load(std::memory_order_relaxed) != T(v))
+        a.store(T(v));
+}
+
 } // namespace
 
 float begransaRaw(int i, float v) noexcept { return limit(v, kGranser.raw[i]); }
@@ -160,64 +169,94 @@ void TvinneProcessor::lanaTystnad(juce::AudioBuffer<float>& audio) noexcept
 void TvinneProcessor::kopieraParametrar(Blockvarden& u) noexcept
 {
     const Granser& g = kGranser;
-    const auto v = [this, &g](int i) { return limit(rawParams[size_t(i)]->load(), g.raw[i]); };
-    const auto heltal = [&v](int i) { return int32_t(v(i)); };
+    tvinne::Panel& k = parameterPanel;
+    Blockvarden& w = parameterVarden;
+    int32_t* deep = performance.deep;
 
+    // Only what changed since the last block is read and limited again.
+    andringar.ta([&](int i) {
+        if (i >= raw::antal) {
+            const int d = i - raw::antal;
+            deep[d] = int32_t(limit(rawDeep[size_t(d)]->load(), g.deep[d]));
+            return;
+        }
+        const float v = limit(rawParams[size_t(i)]->load(), g.raw[i]);
+        const int32_t heltal = int32_t(v);
+        if (i < raw::slapPa) {
+            const int s = i % 12;
+            switch (i / 12) {
+            case 0: k.a[s] = v; break;
+            case 1: k.b[s] = v; break;
+            case 2: k.c[s] = v; break;
+            case 3: w.trig[s] = pa(v); break;
+            case 4: k.slap[s] = v; break;
+            case 5: k.k[s] = heltal; break;
+            case 6: k.on[s] = pa(v); break;
+            default: k.tid[s] = v; break;
+            }
+            return;
+        }
+        if (i >= raw::dest && i < raw::dest + 4) {
+            w.dest[i - raw::dest] = heltal;
+            return;
+        }
+        if (i >= raw::cc && i < raw::cc + 4) {
+            w.cc[i - raw::cc] = heltal;
+            return;
+        }
+        switch (i) {
+        case raw::slapPa: k.slapPa = pa(v); break;
+        case raw::nav: w.nav = pa(v); break;
+        case raw::vaxelB: k.vaxelB = heltal; break;
+        case raw::vaxelC: k.vaxelC = heltal; break;
+        case raw::langdB: k.langdB = heltal; break;
+        case raw::langdC: k.langdC = heltal; break;
+        case raw::kall: k.kall = v; break;
+        case raw::tidPa: k.tidPa = pa(v); break;
+        case raw::tidLas: k.tidLas = pa(v); break;
+        case raw::kryp: k.kryp = v; break;
+        case raw::mode: k.mode = heltal; break;
+        case raw::reset: k.reset = heltal; break;
+        case raw::speed: k.speed = v; break;
+        case raw::synk: k.synk = pa(v); break;
+        case raw::lin: k.lin = v; break;
+        case raw::x2: k.x2 = v; break;
+        case raw::d2: k.d2 = v; break;
+        case raw::clockSource: k.clockSource = heltal; break;
+        case raw::ctill: k.ctill = heltal; break;
+        case raw::duty: k.duty = v; break;
+        case raw::portA: k.portA = v; break;
+        case raw::portB: k.portB = v; break;
+        case raw::range5: k.range5 = pa(v); break;
+        case raw::vard: w.vard = pa(v); break;
+        case raw::midisteg: w.midisteg = pa(v); break;
+        case raw::grund: w.grund = heltal; break;
+        case raw::kanal: w.kanal = heltal; break;
+        case raw::trignot: w.trignot = heltal; break;
+        case raw::trigkanal: w.trigkanal = heltal; break;
+        case raw::keyboard: w.keyboard = pa(v); break;
+        case raw::multi: w.multi = pa(v); break;
+        case raw::pulseNote: w.pulseNote = heltal; break;
+        case raw::gateC: w.gateC = pa(v); break;
+        case raw::fine: k.fine = pa(v); break;
+        case raw::clockDepth: k.clockDepth = v; break;
+        default: break;
+        }
+    });
+
+    // The panel's own fields (grid mode, direction, swing, tempo) stay; the rest are the
+    // parameters'.
     tvinne::Panel& p = panel;
-    for (int s = 0; s < 12; ++s) {
-        p.a[s] = v(raw::a + s);
-        p.b[s] = v(raw::b + s);
-        p.c[s] = v(raw::c + s);
-        p.slap[s] = v(raw::slap + s);
-        p.k[s] = heltal(raw::k + s);
-        p.on[s] = pa(v(raw::on + s));
-        p.tid[s] = v(raw::tid + s);
-        u.trig[s] = pa(v(raw::t + s));
-    }
-    p.tidPa = pa(v(raw::tidPa));
-    p.tidLas = pa(v(raw::tidLas));
-    p.kryp = v(raw::kryp);
-    p.kall = v(raw::kall);
-    p.vaxelB = heltal(raw::vaxelB);
-    p.vaxelC = heltal(raw::vaxelC);
-    p.langdB = heltal(raw::langdB);
-    p.langdC = heltal(raw::langdC);
-    p.slapPa = pa(v(raw::slapPa));
-    p.mode = heltal(raw::mode);
-    p.reset = heltal(raw::reset);
-    p.speed = v(raw::speed);
-    p.synk = pa(v(raw::synk));
-    p.lin = v(raw::lin);
-    p.x2 = v(raw::x2);
-    p.d2 = v(raw::d2);
-    p.clockDepth = v(raw::clockDepth);
-    p.fine = pa(v(raw::fine));
-    p.clockSource = heltal(raw::clockSource);
-    p.ctill = heltal(raw::ctill);
-    p.duty = v(raw::duty);
-    p.portA = v(raw::portA);
-    p.portB = v(raw::portB);
-    p.range5 = pa(v(raw::range5));
-
-    for (int i = 0; i < kDeepAntal; ++i)
-        performance.deep[i] = int32_t(limit(rawDeep[size_t(i)]->load(), g.deep[i]));
-
-    // Read with the panel, so the generation check covers them too.
-    u.vard = pa(v(raw::vard));
-    u.nav = pa(v(raw::nav));
-    u.keyboard = pa(v(raw::keyboard));
-    u.midisteg = pa(v(raw::midisteg));
-    u.multi = pa(v(raw::multi));
-    u.gateC = pa(v(raw::gateC));
-    u.grund = heltal(raw::grund);
-    u.kanal = heltal(raw::kanal);
-    u.trignot = heltal(raw::trignot);
-    u.trigkanal = heltal(raw::trigkanal);
-    u.pulseNote = heltal(raw::pulseNote);
-    for (int i = 0; i < 4; ++i) {
-        u.dest[i] = heltal(raw::dest + i);
-        u.cc[i] = heltal(raw::cc + i);
-    }
+    const bool gridMode = p.gridMode;
+    const int32_t direction = p.direction;
+    const float swing = p.swing;
+    const double bpm = p.bpm;
+    p = k;
+    p.gridMode = gridMode;
+    p.direction = direction;
+    p.swing = swing;
+    p.bpm = bpm;
+    u = w;
 }
 
 void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
@@ -250,6 +289,8 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     Blockvarden u;
     kopieraParametrar(u);
     if ((g0 & 1u) != 0 || stateGeneration.load() != g0) {
+        // The next block takes every parameter afresh.
+        andringar.allt();
         panel = forra;
         midi.clear();
         engine.flush(0, emit);
@@ -278,7 +319,7 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
 
     // 7. Capture time.
     ticksPerSample = panel.bpm * 16.0 / sampleRate;
-    ports.clockOutBpm.store(panel.bpm);
+    publicera(ports.clockOutBpm, panel.bpm);
 
     // 8. Held notes are kept only while the setting is on.
     if (d[19] == 0)
@@ -454,13 +495,13 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
 
     // 21. End of block: capture time and what the editor shows.
     capture->clock += double(n) * ticksPerSample;
-    ports.clockOutRunning.store(motor.running);
     const bool grind = motor.gateRemaining > 0;
-    uiStep.store(motor.running || tvinne::runType(panel) == 0 || grind ? motor.step : -1);
-    uiRunning.store(motor.running);
-    uiGate.store(grind);
-    uiStepB.store(panel.vaxelB != 0 && panel.mode <= 2 ? motor.gearIdxB : motor.step % 12);
-    uiStepC.store(panel.vaxelC != 0 ? motor.gearIdxC : motor.step % 12);
+    publicera(ports.clockOutRunning, motor.running);
+    publicera(uiStep, motor.running || tvinne::runType(panel) == 0 || grind ? motor.step : -1);
+    publicera(uiRunning, motor.running);
+    publicera(uiGate, grind);
+    publicera(uiStepB, panel.vaxelB != 0 && panel.mode <= 2 ? motor.gearIdxB : motor.step % 12);
+    publicera(uiStepC, panel.vaxelC != 0 ? motor.gearIdxC : motor.step % 12);
     framskrivPosition(ph, n, panel.bpm);
 }
 

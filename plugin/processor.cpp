@@ -17,21 +17,25 @@ TvinneProcessor::TvinneProcessor()
 
     // The engine objects construct themselves in their initial state, both copies of the
     // deep settings at their defaults.
-    const auto hamta = [this](const juce::String& id) { return apvts.getRawParameterValue(id); };
+    // Each raw value with the listener that tells the block it changed.
+    const auto hamta = [this](int i, const juce::String& id) {
+        andringar.lyssna(apvts, i, id);
+        return apvts.getRawParameterValue(id);
+    };
     for (int n = 1; n <= 12; ++n)
         for (int p = 0; p < 8; ++p)
-            rawParams[size_t(12 * p + n - 1)] = hamta(juce::String(kRawSteg[p]) + juce::String(n));
+            rawParams[size_t(12 * p + n - 1)] = hamta(12 * p + n - 1, juce::String(kRawSteg[p]) + juce::String(n));
     for (int i = 0; i < raw::dest - raw::slapPa; ++i)
-        rawParams[size_t(raw::slapPa + i)] = hamta(kRawEnkla[i]);
+        rawParams[size_t(raw::slapPa + i)] = hamta(raw::slapPa + i, kRawEnkla[i]);
     for (int u = 0; u < 4; ++u) {
-        rawParams[size_t(raw::dest + u)] = hamta(juce::String("dest") + kUtgang[u]);
-        rawParams[size_t(raw::cc + u)] = hamta(juce::String("cc") + kUtgang[u]);
+        rawParams[size_t(raw::dest + u)] = hamta(raw::dest + u, juce::String("dest") + kUtgang[u]);
+        rawParams[size_t(raw::cc + u)] = hamta(raw::cc + u, juce::String("cc") + kUtgang[u]);
     }
     for (int i = 0; i < raw::antal - raw::keyboard; ++i)
-        rawParams[size_t(raw::keyboard + i)] = hamta(kRawSena[i]);
+        rawParams[size_t(raw::keyboard + i)] = hamta(raw::keyboard + i, kRawSena[i]);
 
     for (int i = 0; i < kDeepAntal; ++i)
-        rawDeep[size_t(i)] = hamta("tv2_" + juce::String(i));
+        rawDeep[size_t(i)] = hamta(raw::antal + i, "tv2_" + juce::String(i));
 
     for (auto& c : ccMap)
         c.store(-1);
@@ -49,6 +53,10 @@ TvinneProcessor::TvinneProcessor()
 
 TvinneProcessor::~TvinneProcessor()
 {
+    // The host may free us on its own thread while the message thread is inside the tree's
+    // flush or the hand-off, which stopping a timer does not wait for. Parked until apvts is
+    // gone, the message thread cannot enter either, nor find a freed one in its queue.
+    stopp = std::make_unique<Meddelandestopp>(1000);
     stopTimer();
     ports.close();
 }

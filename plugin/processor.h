@@ -16,8 +16,10 @@
 #include "engine/motor.h"
 #include "engine/panel.h"
 #include "engine/performance.h"
+#include "plugin/andringar.h"
 #include "plugin/block.h"
 #include "plugin/capture.h"
+#include "plugin/meddelandestopp.h"
 #include "plugin/nav.h"
 #include "plugin/parametrar.h"
 #include "plugin/ports.h"
@@ -52,6 +54,12 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
+    // The parameters as the blocks took them, and which changed since. Declared before apvts,
+    // whose listeners they are, so that they outlive it.
+    Andringar andringar;
+    tvinne::Panel parameterPanel;
+    Blockvarden parameterVarden;
+
     // Writes factory preset index (0..15) onto the parameters as one bracketed update.
     void applyPreset(int index);
 
@@ -68,6 +76,9 @@ public:
     void sparaSkala(float s);
 
     std::atomic<int> currentProgram{-1};
+    // Holds the message thread from the start of the destructor until apvts is gone (it is
+    // destroyed after apvts): the tree's flush timer and the hand-off run there.
+    std::unique_ptr<Meddelandestopp> stopp;
     juce::AudioProcessorValueTreeState apvts;
     std::atomic<bool> resetPressed{false};
     std::atomic<bool> startStopPressed{false};

@@ -170,7 +170,14 @@ struct Host::Impl {
 };
 
 Host::Host(const std::string& pluginUri, double sampleRate, uint32_t maxBlock, uint32_t atomBytes)
-    : uri_(pluginUri), sampleRate_(sampleRate), maxBlock_(maxBlock), impl_(std::make_unique<Impl>())
+    : Host(nullptr, pluginUri, sampleRate, maxBlock, atomBytes)
+{
+}
+
+Host::Host(LilvWorld* world, const std::string& pluginUri, double sampleRate, uint32_t maxBlock,
+           uint32_t atomBytes)
+    : uri_(pluginUri), sampleRate_(sampleRate), maxBlock_(maxBlock), ownsWorld_(world == nullptr),
+      impl_(std::make_unique<Impl>())
 {
     Impl& m = *impl_;
     m.mapF = {&m, &Impl::doMap};
@@ -180,8 +187,11 @@ Host::Host(const std::string& pluginUri, double sampleRate, uint32_t maxBlock, u
     lv2_atom_forge_init(&m.forge, &m.mapF);
     m.mapOnce();
 
-    world_ = lilv_world_new();
-    lilv_world_load_all(world_);
+    world_ = world;
+    if (ownsWorld_) {
+        world_ = lilv_world_new();
+        lilv_world_load_all(world_);
+    }
 
     Node uriNode(lilv_new_uri(world_, pluginUri.c_str()));
     plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), uriNode);
@@ -244,7 +254,7 @@ Host::~Host()
         lilv_instance_deactivate(instance_);
         lilv_instance_free(instance_);
     }
-    if (world_ != nullptr)
+    if (world_ != nullptr && ownsWorld_)
         lilv_world_free(world_);
 }
 

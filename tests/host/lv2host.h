@@ -62,6 +62,10 @@ public:
     static constexpr uint32_t kDeclared = 0xFFFFFFFFu;
     explicit Host(const std::string& pluginUri, double sampleRate = 48000.0, uint32_t maxBlock = 1024,
                   uint32_t atomBytes = 0);
+    // The same in a world whose bundles the caller has loaded and keeps beyond the host: many
+    // instances made one after another without parsing the bundles for each.
+    Host(LilvWorld* world, const std::string& pluginUri, double sampleRate = 48000.0, uint32_t maxBlock = 1024,
+         uint32_t atomBytes = 0);
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -139,6 +143,7 @@ private:
     uint32_t declared_ = 0;
     std::string error_;
     LilvWorld* world_ = nullptr;
+    bool ownsWorld_ = true;
     const LilvPlugin* plugin_ = nullptr;
     LilvInstance* instance_ = nullptr;
     std::unique_ptr<Impl> impl_;

@@ -1,10 +1,14 @@
 // Instances come and go: many instantiate and clean-up cycles in one process stay quick (the
-// clock thread is never started, so nothing waits for it), and each new instance works.
-// Under AddressSanitizer the same cycles also show that nothing leaks.
+// clock thread is never started, so nothing waits for it), and each new instance works; an
+// instance freed while the framework's message thread works on it leaves nothing behind.
+// Under AddressSanitizer the same cycles also show that nothing leaks or is read once freed.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
 
 #include "tests/plugin/vard.h"
 
@@ -41,6 +45,78 @@ TEST(Lifecycle, AnInstanceOutlivesItsNeighbours)
     kvar->run(32);
     auto v = tvtest::varden(*kvar);
     EXPECT_EQ(v["grund"], 72.0);
+    EXPECT_EQ(v["kanal"], 9.0);
+}
+
+// The host frees an instance on its own thread, while the framework's message thread may be
+// inside one of the instance's timers: the parameter tree's flush (due 100 ms after the
+// instance is made, then every 20 ms while parameters move) or the 20 ms hand-off. Hundreds of
+// instances, each automated for a moment, all its parameters set back, and freed at once, at
+// every phase of those timers. A session instance stays up all along, as in a DAW, so the
+// message thread runs throughout. A read of a freed instance crashes the host, or ends the
+// run under AddressSanitizer.
+TEST(Lifecycle, InstancesFreedWhileTheMessageThreadWorksOnThemLeaveNothingBehind)
+{
+    using Klocka = std::chrono::steady_clock;
+    auto session = tvtest::vard();
+    ASSERT_TRUE(session->ok()) << session->error();
+    session->set("grund", 60.0f);
+    session->run(64);
+    const std::map<std::string, double> standard = tvtest::varden(*tvtest::vard());
+    std::vector<std::string> ids;
+    for (const auto& [id, v] : standard)
+        ids.push_back(id);
+    ASSERT_EQ(ids.size(), 320u);
+
+    // Made in one world, so that making an instance costs little beside the others' blocks.
+    struct Varld {
+        LilvWorld* w = lilv_world_new();
+        Varld() { lilv_world_load_all(w); }
+        ~Varld() { lilv_world_free(w); }
+    } const varld;
+    constexpr int kInstanser = 300;
+    constexpr size_t kSamtidigt = 8;
+    std::mt19937 slump(20261221);
+    struct Levande {
+        std::unique_ptr<tvhost::Host> h;
+        Klocka::time_point slut;
+    };
+    std::vector<Levande> levande;
+    int skapade = 0;
+    int frigjorda = 0;
+    while (frigjorda < kInstanser) {
+        while (levande.size() < kSamtidigt && skapade < kInstanser) {
+            auto h = std::make_unique<tvhost::Host>(varld.w, tvtest::kUri, 48000.0, 256);
+            ASSERT_TRUE(h->ok()) << h->error();
+            const auto ms = std::uniform_int_distribution<int>(90, 170)(slump);
+            levande.push_back({std::move(h), Klocka::now() + std::chrono::milliseconds(ms)});
+            ++skapade;
+        }
+        for (auto it = levande.begin(); it != levande.end();) {
+            tvhost::Host& h = *it->h;
+            const bool sist = Klocka::now() >= it->slut;
+            if (sist) {
+                for (const auto& [id, v] : standard)
+                    h.set(id, float(v));
+            } else {
+                for (int k = 0; k < 48; ++k)
+                    h.set(ids[slump() % ids.size()], std::uniform_real_distribution<float>(0.0f, 1.0f)(slump));
+            }
+            h.run(256);
+            if (sist) {
+                it = levande.erase(it);
+                ++frigjorda;
+            } else {
+                ++it;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    session->set("kanal", 9.0f);
+    session->run(64);
+    auto v = tvtest::varden(*session);
+    EXPECT_EQ(v["grund"], 60.0);
     EXPECT_EQ(v["kanal"], 9.0);
 }
 
