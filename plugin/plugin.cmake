@@ -243,9 +243,25 @@ set_tests_properties(${TVINNE_EDITOR_TEST_NAMES} PROPERTIES LABELS "plugin;edito
 # ---- the state fuzzer (clang with libFuzzer; see tests/fuzz) ----
 option(TVINNE_FUZZ "Build the libFuzzer target of the state restore (needs clang)" OFF)
 if(TVINNE_FUZZ)
-  target_compile_options(tvinne PRIVATE -fsanitize=fuzzer-no-link)
-  add_executable(tvinne_state_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/tillstand_fuzz.cpp)
+  # Our own code is fully instrumented. Of the framework, only the modules a restore runs
+  # through (text, XML, value trees, the parameter tree, the LV2 wrapper) count their edges, and
+  # none traces its comparisons: in every string and character routine of the framework, and
+  # in a quarter of a million counters read after each input, they cost more than the restore.
+  get_target_property(TVINNE_EGNA tvinne SOURCES)
+  list(FILTER TVINNE_EGNA INCLUDE REGEX "^${CMAKE_SOURCE_DIR}/")
+  set_source_files_properties(${TVINNE_EGNA} ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp
+    ${CMAKE_SOURCE_DIR}/tests/fuzz/tillstand_fuzz.cpp PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+  set_source_files_properties(
+    ${TVINNE_JUCE_MODULER}/juce_core/juce_core.cpp
+    ${TVINNE_JUCE_MODULER}/juce_data_structures/juce_data_structures.cpp
+    ${TVINNE_JUCE_MODULER}/juce_audio_processors/juce_audio_processors.cpp
+    ${TVINNE_JUCE_MODULER}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+    PROPERTIES COMPILE_OPTIONS -fsanitize-coverage=inline-8bit-counters,pc-table)
+  # The fuzzer is a host of its own: the framework's LV2 wrapper and our entry point are built
+  # into it, and the processor the wrapper creates is caught on its way out of the factory.
+  add_executable(tvinne_state_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/tillstand_fuzz.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp)
   tvinne_med_processorn(tvinne_state_fuzz)
-  target_compile_options(tvinne_state_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(tvinne_state_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(tvinne_state_fuzz PRIVATE juce::juce_audio_plugin_client_LV2)
+  target_link_options(tvinne_state_fuzz PRIVATE -fsanitize=fuzzer -Wl,--wrap=_Z18createPluginFilterv)
 endif()

@@ -412,15 +412,16 @@ bool base64Godkand(const char* text, size_t size)
     const size_t tecken = size_t(slut - ++p);
     // A state is tens of kilobytes: one look-up a character.
     static const auto alfabet = [] {
-        std::array<bool, 256> a{};
+        std::array<uint8_t, 256> a{};
         for (const char c : std::string_view(".+ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
-            a[uint8_t(c)] = true;
+            a[uint8_t(c)] = 1;
         return a;
     }();
-    bool alla = true;
+    const uint8_t* const tabell = alfabet.data();
+    uint8_t alla = 1;
     for (; p < slut; ++p)
-        alla &= alfabet[uint8_t(*p)];
-    if (!alla)
+        alla &= tabell[uint8_t(*p)];
+    if (alla == 0)
         return false;
     // Six bits a character; the length never beyond them, so no byte is made up.
     return langd * 8 <= uint64_t(tecken) * 6;

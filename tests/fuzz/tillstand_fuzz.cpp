@@ -1,17 +1,59 @@
-// libFuzzer harness of the state restore. Every input goes to setStateInformation of one
-// processor, which must then still hold a state inside its ranges: parameters finite and in
-// their ranges, memories at rest and within theirs, the learn map and the program limited,
-// the counter even, and its own save restoring to the same values.
+// libFuzzer harness of the state restore, entered as a host enters it: the plug-in's LV2
+// descriptor, one instance, and its state interface's restore handed the program key and the
+// Base64 "StateString" property an input makes. The processor must then still hold a state
+// inside its ranges: parameters finite and in their ranges, memories at rest and within
+// theirs, the learn map and the program limited, the counter even; a string the boundary
+// check refuses must change nothing; and the plug-in's own save must restore to the same
+// values.
+//
+// An input: one byte of choices, then what they ask for, then the string's bytes.
+//   bits 0-1  the program key: 0 none; 1 an atom:Int of 4 bytes; 2 an atom:Int of as many
+//             bytes as the next byte says (0..15); 3 an atom:Float of 4 bytes
+//   bit 2     the rest is the string as it is; else the rest is a state chunk, written as
+//             the framework writes one ("LENGTH.CHARACTERS")
+//   bit 3     with a chunk: its length text is the next 8 bytes as a signed 64-bit number
+//   bit 4     the string property has the type atom:Chunk instead of atom:String
+//   bit 5     no string property at all
+//   bit 6     no closing NUL behind the string
+//   bit 7     none of this: the rest goes straight to setStateInformation, as the user bank
+//             hands it a patch file's bytes
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
 #include "plugin/processor.h"
+#include "plugin/tillstandstext.h"
 
 namespace {
 
 TvinneProcessor* gP = nullptr;
+
+} // namespace
+
+// The framework's wrapper creates the processor through the factory; the link wraps the
+// factory (--wrap), so the harness sees the very processor the LV2 instance drives.
+extern "C" juce::AudioProcessor* __real__Z18createPluginFilterv();
+extern "C" juce::AudioProcessor* __wrap__Z18createPluginFilterv()
+{
+    juce::AudioProcessor* p = __real__Z18createPluginFilterv();
+    gP = dynamic_cast<TvinneProcessor*>(p);
+    return p;
+}
+
+namespace {
 
 [[noreturn]] void fel(const char* vad)
 {
@@ -19,17 +61,119 @@ TvinneProcessor* gP = nullptr;
     __builtin_trap();
 }
 
+// ---- the host ----
+
+struct Uridkarta {
+    std::unordered_map<std::string, LV2_URID> id;
+    static LV2_URID map(LV2_URID_Map_Handle h, const char* uri)
+    {
+        auto& k = static_cast<Uridkarta*>(h)->id;
+        const auto it = k.find(uri);
+        return it != k.end() ? it->second : (k[uri] = LV2_URID(k.size() + 1));
+    }
+};
+
+struct Egenskap {
+    LV2_URID key = 0, type = 0;
+    std::vector<uint8_t> value;
+};
+
+struct Vard {
+    Uridkarta karta;
+    LV2_URID_Map map{&karta, &Uridkarta::map};
+    int32_t maxBlock = 512;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapF{LV2_URID__map, &map};
+    LV2_Feature boundedF{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    LV2_Feature optionsF{LV2_OPTIONS__options, nullptr};
+    const LV2_Feature* features[4] = {&mapF, &boundedF, &optionsF, nullptr};
+
+    const LV2_Descriptor* d = nullptr;
+    LV2_Handle h = nullptr;
+    const LV2_State_Interface* tillstand = nullptr;
+    LV2_URID program = 0, strang = 0, atomInt = 0, atomFloat = 0, atomString = 0, atomChunk = 0;
+
+    std::vector<Egenskap> attHamta;
+    std::string sparad;
+
+    LV2_URID id(const char* uri) { return Uridkarta::map(&karta, uri); }
+
+    bool starta()
+    {
+        options = {{LV2_OPTIONS_INSTANCE, 0, id(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), id(LV2_ATOM__Int),
+                    &maxBlock},
+                   {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        optionsF.data = options.data();
+        program = id(JucePlugin_LV2URI ":Program");
+        strang = id(JucePlugin_LV2URI ":StateString");
+        atomInt = id(LV2_ATOM__Int);
+        atomFloat = id(LV2_ATOM__Float);
+        atomString = id(LV2_ATOM__String);
+        atomChunk = id(LV2_ATOM__Chunk);
+        d = lv2_descriptor(0);
+        if (d == nullptr)
+            return false;
+        h = d->instantiate(d, 48000.0, "/nonexistent/TVINNE.lv2/", features);
+        if (h == nullptr)
+            return false;
+        tillstand = static_cast<const LV2_State_Interface*>(d->extension_data(LV2_STATE__interface));
+        return tillstand != nullptr;
+    }
+
+    static const void* retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        for (const auto& e : static_cast<Vard*>(handle)->attHamta)
+            if (e.key == key) {
+                *size = e.value.size();
+                *type = e.type;
+                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                // Never a null pointer for a present property, even an empty one.
+                return e.value.empty() ? static_cast<const void*>(&e) : e.value.data();
+            }
+        return nullptr;
+    }
+
+    static LV2_State_Status store(LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t,
+                                  uint32_t)
+    {
+        auto* v = static_cast<Vard*>(handle);
+        if (key == v->strang)
+            v->sparad.assign(static_cast<const char*>(value), size);
+        return LV2_STATE_SUCCESS;
+    }
+
+    void aterstall(std::vector<Egenskap> e)
+    {
+        attHamta = std::move(e);
+        tillstand->restore(h, &retrieve, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+        attHamta.clear();
+    }
+
+    const std::string& spara()
+    {
+        sparad.clear();
+        tillstand->save(h, &store, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+        return sparad;
+    }
+};
+
+Vard* gV = nullptr;
+
+// ---- what the processor holds ----
+
+struct Parameter {
+    std::atomic<float>* varde;
+    float min, max;
+};
+std::vector<Parameter> gParametrar;
+
 void kolla(TvinneProcessor& p)
 {
     if ((p.stateGeneration.load() & 1u) != 0)
         fel("generation left odd");
-    for (auto* par : p.getParameters()) {
-        auto* r = dynamic_cast<juce::RangedAudioParameter*>(par);
-        if (r == nullptr)
-            continue;
-        const float v = p.apvts.getRawParameterValue(r->paramID)->load();
-        const auto& om = r->getNormalisableRange();
-        if (!(v >= om.start && v <= om.end))
+    for (const auto& par : gParametrar) {
+        const float v = par.varde->load();
+        if (!(v >= par.min && v <= par.max))
             fel("a parameter outside its range");
     }
     for (const auto& m : p.performance.memory) {
@@ -57,9 +201,10 @@ struct Bild {
 Bild bild(TvinneProcessor& p)
 {
     Bild b;
-    for (auto* par : p.getParameters())
-        if (auto* r = dynamic_cast<juce::RangedAudioParameter*>(par))
-            b.exakt.push_back(p.apvts.getRawParameterValue(r->paramID)->load());
+    b.exakt.reserve(gParametrar.size() + 8 + 128 + 1);
+    b.minnen.reserve(8 * tvinne::kSlotValues);
+    for (const auto& par : gParametrar)
+        b.exakt.push_back(par.varde->load());
     for (const auto& m : p.performance.memory) {
         // The values of an empty memory are never played or recalled, nor saved.
         const int32_t l = m.length.load();
@@ -85,28 +230,160 @@ bool sammaTillstand(const Bild& a, const Bild& b)
     return true;
 }
 
+// ---- an input taken apart ----
+
+// The framework's Base64 ("LENGTH.CHARACTERS", six bits a character from the lowest bit up),
+// a byte at a time rather than its bit by bit.
+std::string base64(const uint8_t* b, size_t n)
+{
+    static const char alfabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string s = std::to_string(n) + ".";
+    s.reserve(s.size() + (n * 8 + 5) / 6);
+    uint32_t bitar = 0;
+    int antal = 0;
+    for (size_t i = 0; i < n; ++i) {
+        bitar |= uint32_t(b[i]) << antal;
+        for (antal += 8; antal >= 6; antal -= 6, bitar >>= 6)
+            s += alfabet[bitar & 63];
+    }
+    if (antal > 0)
+        s += alfabet[bitar & 63];
+    return s;
+}
+
+struct Indata {
+    std::vector<Egenskap> egenskaper;
+    bool programTas = false; // the framework takes the program key and reads no string
+    bool strangLases = false; // the string is read and is an atom:String
+    std::vector<uint8_t> strang;
+};
+
+Indata tolka(const uint8_t* data, size_t size)
+{
+    Indata in;
+    if (size == 0)
+        return in;
+    const uint8_t val = data[0];
+    const uint8_t* p = data + 1;
+    const uint8_t* const slut = data + size;
+    const auto ta = [&](size_t n) {
+        n = std::min(n, size_t(slut - p));
+        std::vector<uint8_t> v(p, p + n);
+        p += n;
+        return v;
+    };
+
+    switch (val & 3) {
+    case 1:
+        in.egenskaper.push_back({gV->program, gV->atomInt, ta(4)});
+        break;
+    case 2: {
+        const size_t n = p < slut ? size_t(*p++ & 15) : 0;
+        in.egenskaper.push_back({gV->program, gV->atomInt, ta(n)});
+        break;
+    }
+    case 3:
+        in.egenskaper.push_back({gV->program, gV->atomFloat, ta(4)});
+        break;
+    default:
+        break;
+    }
+    in.programTas = !in.egenskaper.empty() && in.egenskaper[0].type == gV->atomInt &&
+                    in.egenskaper[0].value.size() == sizeof(int32_t);
+
+    std::string langd;
+    if ((val & 4) == 0 && (val & 8) != 0) {
+        const auto b = ta(8);
+        uint64_t u = 0;
+        for (size_t i = 0; i < b.size(); ++i)
+            u |= uint64_t(b[i]) << (8 * i);
+        langd = std::to_string(int64_t(u));
+    }
+    if ((val & 4) != 0) {
+        in.strang.assign(p, slut);
+    } else {
+        std::string s = base64(p, size_t(slut - p));
+        if (!langd.empty())
+            s = langd + s.substr(s.find('.'));
+        in.strang.assign(s.begin(), s.end());
+    }
+    if ((val & 64) == 0)
+        in.strang.push_back(0);
+    if ((val & 32) == 0) {
+        const LV2_URID typ = (val & 16) != 0 ? gV->atomChunk : gV->atomString;
+        in.strangLases = !in.programTas && typ == gV->atomString;
+        in.egenskaper.push_back({gV->strang, typ, in.strang});
+    }
+    return in;
+}
+
+// The chunk the processor saves is taken and loads back to the same values. Straight through
+// the processor: the framework's Base64 of its own chunk always passes the boundary (the unit
+// tests show it), and encoding and decoding it bit by bit would cost more than the restore.
+// Loading a save costs several times what the input's restore does, as it always holds all
+// 320 parameters, and most inputs that load end in a save already loaded once in this run:
+// those are not loaded again. An input run alone always is.
+void sparaOchLasIgen()
+{
+    static std::unordered_set<size_t> lasta;
+    const Bild fore = bild(*gP);
+    juce::MemoryBlock a;
+    gP->getStateInformation(a);
+    const size_t h = std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(a.getData()), a.getSize()));
+    if (lasta.size() > 1000000)
+        lasta.clear();
+    if (!lasta.insert(h).second)
+        return;
+    const uint32_t g = gP->stateGeneration.load();
+    gP->setStateInformation(a.getData(), int(a.getSize()));
+    if (gP->stateGeneration.load() == g)
+        fel("the processor refuses its own save");
+    if (!sammaTillstand(fore, bild(*gP)))
+        fel("a saved state does not restore to itself");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Never shut down: the framework's own statics go first at exit.
-    juce::initialiseJuce_GUI();
-    gP = new TvinneProcessor(); // reachable for the whole run
+    gV = new Vard(); // reachable for the whole run
+    if (!gV->starta() || gP == nullptr) {
+        std::fprintf(stderr, "the plug-in did not instantiate\n");
+        std::abort();
+    }
+    for (auto* par : gP->getParameters())
+        if (auto* r = dynamic_cast<juce::RangedAudioParameter*>(par)) {
+            const auto& om = r->getNormalisableRange();
+            gParametrar.push_back({gP->apvts.getRawParameterValue(r->paramID), om.start, om.end});
+        }
+    // The whole host path once: a save through the state interface passes the boundary.
+    const std::string s = gV->spara();
+    if (!tvinne::tillstand::base64Godkand(s.data(), s.size()))
+        fel("the plug-in's own saved string is refused");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size > 0 && (data[0] & 128) != 0) {
+        const uint32_t g = gP->stateGeneration.load();
+        gP->setStateInformation(data + 1, int(std::min(size - 1, size_t(INT_MAX))));
+        kolla(*gP);
+        if (gP->stateGeneration.load() != g)
+            sparaOchLasIgen();
+        return 0;
+    }
+    Indata in = tolka(data, size);
+    const bool refuseras = in.strangLases && !tvinne::tillstand::base64Godkand(
+                                                 reinterpret_cast<const char*>(in.strang.data()), in.strang.size());
     const uint32_t g = gP->stateGeneration.load();
-    gP->setStateInformation(data, int(size < size_t(INT_MAX) ? size : size_t(INT_MAX)));
+    gV->aterstall(std::move(in.egenskaper));
     kolla(*gP);
     if (gP->stateGeneration.load() == g)
-        return 0; // refused: nothing to save again
-    const Bild fore = bild(*gP);
-    juce::MemoryBlock a;
-    gP->getStateInformation(a);
-    gP->setStateInformation(a.getData(), int(a.getSize()));
-    if (!sammaTillstand(fore, bild(*gP)))
-        fel("a saved state does not restore to itself");
+        return 0; // refused, or nothing to take: nothing to save again
+    if (refuseras)
+        fel("a string the boundary refuses changed the state");
+    sparaOchLasIgen();
     return 0;
 }
