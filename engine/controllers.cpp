@@ -44,8 +44,8 @@ void MidiEngine::portamento(const Motor& m, const Panel& p, Utskick& ut) noexcep
     const int32_t e = portaScaled;
 
     // Plain step position even when B plays on a geared row: portamento follows row A.
-    int32_t ch = deep[82 + mod12(m.step)];
-    if (ch == 0) ch = notesA ? deep[118] : deep[119];
+    int32_t ch = deep[djupnr::stegKanal + mod12(m.step)];
+    if (ch == 0) ch = notesA ? deep[djupnr::utKanal] : deep[djupnr::utKanal + 1];
     if (ch == 0) ch = channel;
     ch = clampI(ch, 1, 16);
 
@@ -80,7 +80,7 @@ void MidiEngine::controllers(const Motor& m, const Panel& p, Utskick& ut) noexce
         else h = unit(ab / (2.0f * r * (1.0f + k)) + 0.5f);
 
         const bool bend = dest[i] == 3;
-        const int32_t format = djup(126 + i, 0, 2);
+        const int32_t format = djup(djupnr::format + i, 0, 2);
         const int32_t v = (bend || format != 0) ? scaled(16383, h) : scaled(127, h);
         if (v == lastValue[i] && ch - 1 == lastCh[i]) continue;
         lastValue[i] = v;
@@ -99,13 +99,13 @@ void MidiEngine::controllers(const Motor& m, const Panel& p, Utskick& ut) noexce
             ut.control(ch, n, v >> 7);
             ut.control(ch, n + 32, v & 127);
         } else {
-            const int32_t nrpn = djup(130 + i, 0, 16383);
+            const int32_t nrpn = djup(djupnr::nrpn + i, 0, 16383);
             ut.control(ch, 99, nrpn >> 7);
             ut.control(ch, 98, nrpn & 127);
             ut.control(ch, 6, v >> 7);
             ut.control(ch, 38, v & 127);
         }
-        const int32_t extra = deep[122 + i];
+        const int32_t extra = deep[djupnr::extraCc + i];
         if (extra >= 0) ut.control(ch, extra < 127 ? extra : 127, scaled(127, h));
     }
 }

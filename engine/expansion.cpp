@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "engine/expansion.h"
-#include "plugin/deepspec.h"
 
 namespace tvinne {
 
@@ -30,7 +29,7 @@ void Expansion::reset() noexcept
     stepCount = cycle = 0;
     tempoFactor = 1.0f;
     // A state of 0 would stay 0 for ever; a Seed written as 0 plays as the default Seed 1.
-    rng = (uint32_t) deep[15];
+    rng = (uint32_t) deep[djupnr::fro];
     if (rng == 0) rng = 1;
     for (float& v : modOut) v = 0.0f;
     for (float& v : modState) v = 0.0f;
@@ -51,9 +50,9 @@ void Expansion::utlosning(Motor& m, const Panel& p) noexcept
     cycle = n / len;
     if (n % len == 0) {
         bool recalled = false;
-        if (deep[13] != 0) {
+        if (deep[djupnr::minnesfel] != 0) {
             const float u = draw();
-            if ((float) deep[13] > u * 100.0f) {
+            if ((float) deep[djupnr::minnesfel] > u * 100.0f) {
                 for (int i = 0; i < 12; ++i) mutation[i] = savedMutation[i];
                 recalled = true;
             }
@@ -61,16 +60,16 @@ void Expansion::utlosning(Motor& m, const Panel& p) noexcept
         if (!recalled) {
             for (int i = 0; i < 12; ++i) savedMutation[i] = mutation[i];
             for (int i = 0; i < 12; ++i) {
-                if (deep[70 + i] != 0) continue;
+                if (deep[djupnr::sparr + i] != 0) continue;
                 const float u1 = draw();
-                if ((float) deep[5] + variationBoost > u1 * 100.0f) {
+                if ((float) deep[djupnr::mutation] + variationBoost > u1 * 100.0f) {
                     const float u2 = draw();
                     mutation[i] = clampI(mutation[i] + (u2 < 0.5f ? -2 : 2), -12, 12);
                 }
             }
         }
         // A negative Rebirth has no meaning; it is off like 0.
-        const int32_t rebirth = djup(14, 0, 64);
+        const int32_t rebirth = djup(djupnr::aterfodelse, 0, 64);
         if (rebirth != 0 && cycle > 0 && cycle % rebirth == 0)
             for (int i = 0; i < 12; ++i) mutation[i] = 0;
     }
@@ -82,36 +81,36 @@ void Expansion::utlosning(Motor& m, const Panel& p) noexcept
 
     for (int i = 0; i < 12; ++i) {
         // Every N divides; one written as 0 counts as 1.
-        const int32_t every = djup(58 + i, 1, 16);
+        const int32_t every = djup(djupnr::vartVarv + i, 1, 16);
         if ((cycle + 1) % every != 0) {
             allowed[i] = false;
             continue;
         }
         const float u = draw();
-        float pc = (float) deep[34 + i] + modOut[3] * 100.0f;
+        float pc = (float) deep[djupnr::chans + i] + modOut[3] * 100.0f;
         pc = pc < 0.0f ? 0.0f : (pc > 100.0f ? 100.0f : pc);
         allowed[i] = pc > u * 100.0f;
     }
 
-    if ((float) deep[6] * 0.5f > c) {
+    if ((float) deep[djupnr::glapp] * 0.5f > c) {
         for (bool& a : allowed) a = false;
     } else if (navBehaviour == 2 && n % 4 != 0) {
         for (bool& a : allowed) a = false;
     }
 
-    const int32_t extra = (int32_t) std::lroundf(7.0f * modOut[4]) + ((float) deep[6] > c ? 1 : 0) + (navBehaviour == 4 ? 1 : 0);
-    ratchets = clampI(djup(46 + s, 1, 8) + extra, 1, 8);
+    const int32_t extra = (int32_t) std::lroundf(7.0f * modOut[4]) + ((float) deep[djupnr::glapp] > c ? 1 : 0) + (navBehaviour == 4 ? 1 : 0);
+    ratchets = clampI(djup(djupnr::studs + s, 1, 8) + extra, 1, 8);
 
     float g = exp2f(2.0f * modOut[5]);
-    if ((float) deep[11] > f) {
+    if ((float) deep[djupnr::tvinnbrott] > f) {
         const float u = draw();
         g = u < 0.5f ? g * 0.5f : g * 2.0f;
     }
     if (navBehaviour == 5) g = g * 0.5f;
 
-    const float prev = (deep[12] != 0 && n == 0) ? 0.25f : tempoFactor;
+    const float prev = (deep[djupnr::svanghjul] != 0 && n == 0) ? 0.25f : tempoFactor;
     stepCount = n + 1;
-    tempoFactor = prev + (g - prev) * (1.0f - ((float) deep[12] * 0.95f) / 100.0f);
+    tempoFactor = prev + (g - prev) * (1.0f - ((float) deep[djupnr::svanghjul] * 0.95f) / 100.0f);
     m.tempoFactor = (double) tempoFactor;
     m.refresh(p);
 }

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
+#include "engine/deepspec.h"
 #include "engine/motor.h"
 #include "engine/panel.h"
 
 namespace tvinne {
-
-inline constexpr int kDeepCount = 181;
 
 struct Expansion {
     int32_t deep[kDeepCount];            // set to each setting's default by the constructor

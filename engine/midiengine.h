@@ -151,7 +151,7 @@ private:
     // Its inputs change only at a step or a refresh, so the last answer is kept for them.
     int64_t gateCap(const Motor& m) noexcept
     {
-        if (m.triggerOffset != capOffset || m.phaseInc != capInc || deep[179] != capShare) newGateCap(m);
+        if (m.triggerOffset != capOffset || m.phaseInc != capInc || deep[djupnr::maxnot] != capShare) newGateCap(m);
         return capValue;
     }
     void newGateCap(const Motor& m) noexcept;

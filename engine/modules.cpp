@@ -55,15 +55,15 @@ void Expansion::moduler(const Motor& m, const Panel& p) noexcept
     in[InC] = unit(m.voltsC / 5.0f);
     in[InAB] = (in[InA] + in[InB]) * 0.5f;
     // The periods divide; one written below 1 plays as a single step.
-    in[InLfo1] = lfo(n, djup(21, 1, 128));
-    in[InLfo2] = lfo(n, djup(22, 1, 128));
+    in[InLfo1] = lfo(n, djup(djupnr::lfo1Steg, 1, 128));
+    in[InLfo2] = lfo(n, djup(djupnr::lfo2Steg, 1, 128));
     in[InNoise] = draw();
     in[InGate] = m.gateRemaining > 0 ? 1.0f : 0.0f;
     in[InOdd] = (float) (n % 2);
     in[InRamp] = (float) (n % 12) / 11.0f;
 
     for (int mod = 0; mod < 6; ++mod) {
-        const int32_t* set = deep + 148 + 5 * mod;
+        const int32_t* set = deep + djupnr::moduler + djupnr::kModulFalt * mod;
         const int32_t in1 = clampI(set[0], 0, kInputs - 1);
         const int32_t out = clampI(set[3], 0, 8);
         if (out == 0 || in1 == InOff) continue;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/midiengine.h"
-#include "plugin/deepspec.h"
+#include "engine/deepspec.h"
 
 namespace tvinne {
 
@@ -40,7 +40,7 @@ bool MemorySlot::read(float* out, int32_t& outLength) const noexcept
 
 Performance::Performance() noexcept
 {
-    for (int i = 0; i < 181; ++i) deep[i] = spec(i).def;
+    for (int i = 0; i < kDeepCount; ++i) deep[i] = spec(i).def;
 }
 
 namespace {
@@ -56,10 +56,10 @@ void panelValues(const Panel& p, const int32_t* d, float* out) noexcept
         v[3] = p.slap[i];
         v[4] = p.tid[i];
         v[5] = p.on[i] ? 1.0f : 0.0f;
-        v[6] = (float) d[34 + i];
-        v[7] = (float) d[46 + i];
-        v[8] = (float) d[58 + i];
-        v[9] = (float) d[82 + i];
+        v[6] = (float) d[djupnr::chans + i];
+        v[7] = (float) d[djupnr::studs + i];
+        v[8] = (float) d[djupnr::vartVarv + i];
+        v[9] = (float) d[djupnr::stegKanal + i];
     }
 }
 
@@ -94,16 +94,16 @@ void Performance::render(Panel& panel, MidiEngine& engine) const noexcept
     const int32_t* d = deep;
 
     panel = base;
-    for (int i = 0; i < 181; ++i) out[i] = d[i];
+    for (int i = 0; i < kDeepCount; ++i) out[i] = d[i];
 
     float source[kSlotValues];
     float target[kSlotValues];
     int32_t length = 0;
     const bool fromMemory = active >= 1 && active <= 8 && memory[active - 1].read(source, length);
 
-    const float e = (float) d[28] / 100.0f;
+    const float e = (float) d[djupnr::morph] / 100.0f;
     int32_t targetLength = 0;
-    const int32_t t = d[27];
+    const int32_t t = d[djupnr::mot];
     const bool toMemory = t >= 1 && t <= 8 && memory[t - 1].read(target, targetLength);
 
     if (fromMemory || (toMemory && e > 0.0f)) {
@@ -123,30 +123,30 @@ void Performance::render(Panel& panel, MidiEngine& engine) const noexcept
             panel.slap[i] = v[3];
             panel.tid[i] = v[4];
             panel.on[i] = v[5] >= 0.5f;
-            out[34 + i] = wholeIn(v[6], 0, 100);
-            out[46 + i] = wholeIn(v[7], 1, 8);
-            out[58 + i] = wholeIn(v[8], 1, 16);
-            out[82 + i] = wholeIn(v[9], 0, 16);
+            out[djupnr::chans + i] = wholeIn(v[6], 0, 100);
+            out[djupnr::studs + i] = wholeIn(v[7], 1, 8);
+            out[djupnr::vartVarv + i] = wholeIn(v[8], 1, 16);
+            out[djupnr::stegKanal + i] = wholeIn(v[9], 0, 16);
         }
         panel.slapPa = true;
         panel.tidPa = true;
     }
 
-    const float bleed = (float) d[10];
-    shiftRow(panel.a, d[2], bleed);
-    shiftRow(panel.b, d[3], bleed);
-    shiftRow(panel.c, d[4], bleed);
+    const float bleed = (float) d[djupnr::smitta];
+    shiftRow(panel.a, d[djupnr::flyttaA], bleed);
+    shiftRow(panel.b, d[djupnr::flyttaB], bleed);
+    shiftRow(panel.c, d[djupnr::flyttaC], bleed);
 
-    panel.direction = d[0];
-    panel.swing = (float) d[1] * 0.01f;
+    panel.direction = d[djupnr::riktning];
+    panel.swing = (float) d[djupnr::tyngd] * 0.01f;
 
-    const float m = (float) d[7] * 0.01f;
+    const float m = (float) d[djupnr::troghet] * 0.01f;
     if (m > panel.portB) panel.portB = m;
     if (m > panel.portA) panel.portA = m;
 
     // Bars divides; one written below its range counts as 1.
-    const int32_t bars = d[30] < 1 ? 1 : d[30];
-    engine.variationBoost = bar % bars == 0 ? (float) d[31] : 0.0f;
+    const int32_t bars = d[djupnr::takter] < 1 ? 1 : d[djupnr::takter];
+    engine.variationBoost = bar % bars == 0 ? (float) d[djupnr::variation] : 0.0f;
 }
 
 } // namespace tvinne

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/deepspec.h"
 #include "engine/panel.h"
 
 namespace tvinne {
@@ -37,7 +38,7 @@ struct MemorySlot {
 struct Performance {
     MemorySlot memory[kMemories];
     Panel base;
-    int32_t deep[181];                                  // each setting's default until the first block
+    int32_t deep[kDeepCount];                                  // each setting's default until the first block
     std::atomic<int32_t> uiMemory{0};
     double barClock = 0.0;
     int32_t bar = 0;

@@ -26,19 +26,19 @@ int Expansion::quantize(int note) const noexcept
 
     int32_t mask = 0;
     int32_t tonic = 0;
-    if (deep[19] != 0) {
+    if (deep[djupnr::foljAckord] != 0) {
         for (int j = 0; j < 128; ++j)
             if (heldNotes[j] != 0) mask |= 1 << (j % 12);
     }
     if (mask == 0) {
-        const int32_t scale = djup(16, 0, 10);
+        const int32_t scale = djup(djupnr::skala, 0, 10);
         if (scale == 10) {
             for (int k = 0; k < 12; ++k)
-                if (deep[94 + k] != 0) mask |= 1 << k;
+                if (deep[djupnr::egen + k] != 0) mask |= 1 << k;
         } else {
             mask = masks[scale];
         }
-        tonic = ((deep[17] % 12) + 12) % 12;
+        tonic = ((deep[djupnr::tonart] % 12) + 12) % 12;
     }
     if (mask == 0) return n;
 
@@ -55,7 +55,7 @@ int Expansion::quantize(int note) const noexcept
 void MidiEngine::chordNotes(const Ljud& l, int32_t note, int32_t ch, int32_t step, int32_t velocity,
                             double stepLength, int32_t ratchetCount, Utskick& ut) noexcept
 {
-    const int32_t row = djup(18, 0, 6);
+    const int32_t row = djup(djupnr::ackordA, 0, 6);
     if (row == 0) return;
     for (int j = 0; j < 3; ++j) {
         const int32_t iv = intervals[row][j];
@@ -66,7 +66,7 @@ void MidiEngine::chordNotes(const Ljud& l, int32_t note, int32_t ch, int32_t ste
 
 void MidiEngine::microBend(int32_t note, int32_t ch, Utskick& ut) noexcept
 {
-    const int32_t cents = djup(106 + note % 12, -100, 100);
+    const int32_t cents = djup(djupnr::cent + note % 12, -100, 100);
     const int32_t v = 8192 + (int32_t) std::lround((double) cents * 40.96);
     ut.bend(ch, v);
     chanUsed[ch - 1] = true;

@@ -37,7 +37,7 @@ void MidiEngine::tick(Motor& m, const Panel& p, double sampleRate, Utskick& ut) 
     }
     if (navMute) return;
 
-    const int64_t cap = p.gridMode && deep[179] != 0 ? gateCap(m) : std::numeric_limits<int64_t>::max();
+    const int64_t cap = p.gridMode && deep[djupnr::maxnot] != 0 ? gateCap(m) : std::numeric_limits<int64_t>::max();
     if (occupied != 0) upkeep(m, fire, cap, ut);
 
     if (fire || m.bStepped || m.cStepped) {
@@ -60,7 +60,7 @@ int64_t MidiEngine::quietBound(const Motor& m, const Panel& p, int64_t most) noe
     if (navMute) return most;
     int64_t k = most;
     if (occupied != 0) {
-        const int64_t cap = p.gridMode && deep[179] != 0 ? gateCap(m) : std::numeric_limits<int64_t>::max();
+        const int64_t cap = p.gridMode && deep[djupnr::maxnot] != 0 ? gateCap(m) : std::numeric_limits<int64_t>::max();
         for (uint32_t bits = occupied; bits != 0; bits &= bits - 1) {
             const Voice& v = voices[__builtin_ctz(bits)];
             if (v.sounding) {
@@ -113,8 +113,8 @@ void MidiEngine::newGateCap(const Motor& m) noexcept
 {
     capOffset = m.triggerOffset;
     capInc = m.phaseInc;
-    capShare = deep[179];
-    const double c = (1.0 - m.triggerOffset) / m.phaseInc * (double) deep[179] / 100.0;
+    capShare = deep[djupnr::maxnot];
+    const double c = (1.0 - m.triggerOffset) / m.phaseInc * (double) deep[djupnr::maxnot] / 100.0;
     capValue = c >= 1.0 ? (c < 9.0e18 ? (int64_t) c : std::numeric_limits<int64_t>::max()) : 1;
 }
 
@@ -171,9 +171,9 @@ void MidiEngine::releaseVoice(int slot, Utskick& ut) noexcept
 
 int32_t MidiEngine::resolveChannel(int32_t position, int i) const noexcept
 {
-    const int32_t ofStep = deep[82 + mod12(position)];
+    const int32_t ofStep = deep[djupnr::stegKanal + mod12(position)];
     if (ofStep != 0) return clampI(ofStep, 1, 16);
-    const int32_t ofOutput = deep[118 + i];
+    const int32_t ofOutput = deep[djupnr::utKanal + i];
     if (ofOutput != 0) return clampI(ofOutput, 1, 16);
     return clampI(channel, 1, 16);
 }
@@ -289,15 +289,15 @@ void MidiEngine::stepNotes(const Motor& m, const Ljud& l, bool fire, Utskick& ut
             if (dest[i] != 1) continue;
             const int32_t semis = (int32_t) std::lroundf((value[i] + drift[i]) * 12.0f);
             float pitch = (float) (semis + baseNote + mutation[at]);
-            if (deep[8] != 0) {
+            if (deep[djupnr::slitage] != 0) {
                 const float u = draw();
                 const float wear = 0.1f * (float) cycle;
-                pitch = pitch + (u - 0.5f) * (wear < 6.0f ? wear : 6.0f) * (float) deep[8] / 100.0f;
+                pitch = pitch + (u - 0.5f) * (wear < 6.0f ? wear : 6.0f) * (float) deep[djupnr::slitage] / 100.0f;
             }
-            if (deep[9] != 0) {
+            if (deep[djupnr::magnetism] != 0) {
                 const float base = (float) baseNote;
                 const float nearest = std::roundf((pitch - base) / 12.0f) * 12.0f + base;
-                pitch = pitch + (nearest - pitch) * (float) deep[9] / 100.0f;
+                pitch = pitch + (nearest - pitch) * (float) deep[djupnr::magnetism] / 100.0f;
             }
             const float raw = 12.0f * modOut[1] + pitch;
             // Far outside the keyboard is the keyboard's edge; lroundf needs a number it can hold.
@@ -307,7 +307,7 @@ void MidiEngine::stepNotes(const Motor& m, const Ljud& l, bool fire, Utskick& ut
             if (i == 1) factor = long24 ? 1.0 : kVaxel[clampI(p.vaxelB, 0, 8)];
             if (i == 2) factor = kVaxel[clampI(p.vaxelC, 0, 8)];
             vel = velocity;
-            if (deep[20] != 0) microBend(note, ch, ut);
+            if (deep[djupnr::mikrotoner] != 0) microBend(note, ch, ut);
         } else if (i == 4) {
             if (!trig[s]) continue;
             note = trigNote + s;
@@ -321,7 +321,7 @@ void MidiEngine::stepNotes(const Motor& m, const Ljud& l, bool fire, Utskick& ut
         }
         if (note < 0 || note > 127) continue;
         const double stepLength = toEnd / factor;
-        const int32_t count = at == s ? ratchets : djup(46 + at, 1, 8);
+        const int32_t count = at == s ? ratchets : djup(djupnr::studs + at, 1, 8);
         startNote(l, i, note, ch, at, vel, stepLength, count, i == 4, ut);
         if (i == 0) chordNotes(l, note, ch, at, vel, stepLength, count, ut);
     }

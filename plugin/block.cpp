@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "plugin/deepspec.h"
+#include "engine/deepspec.h"
 #include "plugin/processor.h"
 
 namespace {
@@ -86,12 +86,16 @@ bool formarNoter(const tvinne::MidiEngine& e, const Blockvarden& u, int32_t base
 // and NRPN numbers: a change of any ends the sounding notes.
 bool djupFormarNoter(const int32_t* fore, const int32_t* efter) noexcept
 {
-    if (fore[18] != efter[18] || fore[20] != efter[20])
+    namespace n = tvinne::djupnr;
+    if (fore[n::ackordA] != efter[n::ackordA] || fore[n::mikrotoner] != efter[n::mikrotoner])
         return true;
-    for (int i = 82; i <= 93; ++i)
+    for (int i = n::stegKanal; i < n::stegKanal + n::kSteg; ++i)
         if (fore[i] != efter[i])
             return true;
-    for (int i = 118; i <= 133; ++i)
+    // The four per-output groups lie side by side.
+    static_assert(n::extraCc == n::utKanal + n::kUtgangar && n::format == n::extraCc + n::kUtgangar
+                  && n::nrpn == n::format + n::kUtgangar);
+    for (int i = n::utKanal; i < n::nrpn + n::kUtgangar; ++i)
         if (fore[i] != efter[i])
             return true;
     return false;
@@ -310,7 +314,7 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
 
     // 6. Clock in.
     int klockHandelse = 0;
-    if (d[23] != 0) {
+    if (d[tvinne::djupnr::klockaIn] != 0) {
         klockHandelse = ports.transport.exchange(0);
         const double in = ports.inBpm.load();
         if (in > 0.0)
@@ -322,7 +326,7 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     publicera(ports.clockOutBpm, panel.bpm);
 
     // 8. Held notes are kept only while the setting is on.
-    if (d[19] == 0)
+    if (d[tvinne::djupnr::foljAckord] == 0)
         std::fill(std::begin(engine.heldNotes), std::end(engine.heldNotes), 0);
 
     // 9. Panic ends the block.
@@ -370,7 +374,7 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
 
     // 14. What the next block expects of the host.
     const double nastaPpq = ph.ppq + double(n) * panel.bpm / (60.0 * sampleRate);
-    const bool foljer = d[23] == 0 && ph.harPosition && u.vard;
+    const bool foljer = d[tvinne::djupnr::klockaIn] == 0 && ph.harPosition && u.vard;
     hostWasPlaying = foljer && ph.spelar;
     expectedPpqValid = foljer && ph.spelar && ph.giltig;
     expectedPpq = nastaPpq;
@@ -388,7 +392,7 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     if (t.restart)
         transpose = 0;
     const int32_t baseNote = u.grund + transpose;
-    if (d[180] != 0) {
+    if (d[tvinne::djupnr::baraA] != 0) {
         for (int i = 1; i < 4; ++i)
             if (u.dest[i] == 1)
                 u.dest[i] = 0;

@@ -1,7 +1,7 @@
 // The 320 host parameters in creation order: the per-step block from a loop over its table,
 // the globals, the four outputs by rule, then one integer per deep setting.
 
-#include "plugin/deepspec.h"
+#include "engine/deepspec.h"
 #include "plugin/processor.h"
 #include "plugin/vardetext.h"
 

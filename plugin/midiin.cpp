@@ -8,11 +8,11 @@ MidiBlock TvinneProcessor::midiIn(juce::MidiBuffer& midi, int n, const Blockvard
 {
     const int32_t* d = performance.deep;
     MidiBlock mb;
-    mb.held = d[19] != 0;
+    mb.held = d[tvinne::djupnr::foljAckord] != 0;
     mb.keyboard = u.keyboard;
     mb.midisteg = u.midisteg;
     mb.grund = u.grund;
-    const int32_t rad = d[25]; // recording: 0 off, 1..3 rows A..C
+    const int32_t rad = d[tvinne::djupnr::spelaIn]; // recording: 0 off, 1..3 rows A..C
 
     if (!mb.keyboard)
         transpose = 0;
@@ -44,7 +44,7 @@ MidiBlock TvinneProcessor::midiIn(juce::MidiBuffer& midi, int n, const Blockvard
                     const int32_t k = recordCount.fetch_add(1);
                     const int steg = int(uint32_t(k) % 12u);
                     // A locked step is passed over, but it still takes its turn.
-                    if (d[70 + steg] == 0)
+                    if (d[tvinne::djupnr::sparr + steg] == 0)
                         pendingStepValues[size_t(steg + 12 * (rad - 1))].store(rad == 3 ? d2 : d1);
                 }
                 if (mb.held || mb.keyboard || mb.midisteg)

@@ -9,7 +9,8 @@ using namespace tvinne::param;
 
 // The per-step deep settings a memory carries, as values 6..9 of a step: Chance, Ratchet,
 // Every N and Channel of step s are these plus s.
-constexpr int kStegDeep[4] = {34, 46, 58, 82};
+constexpr int kStegDeep[4] = {tvinne::djupnr::chans, tvinne::djupnr::studs, tvinne::djupnr::vartVarv,
+                               tvinne::djupnr::stegKanal};
 
 } // namespace
 

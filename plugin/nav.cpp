@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/deepspec.h"
+
 namespace tvinne::nav {
 
 juce::File standardFil()
@@ -256,7 +258,7 @@ NavUt NavFoljare::steg(const uint8_t* rec, uint64_t s2, int64_t now, const int32
         NavUt ut;
         ut.velocityScale = niva + 0.5f;
         ut.navMute = sektion == 1 || sektion == 4;
-        ut.navBehaviour = deep[141 + sektion];
+        ut.navBehaviour = deep[tvinne::djupnr::nav + sektion - 1];
         if (ut.navBehaviour != 0)
             ut.navMute = ut.navBehaviour == 6;
         return ut;

@@ -1,7 +1,7 @@
 // Programs: setting one parameter as a host gesture, and writing a factory preset onto the
 // parameters inside the generation bracket.
 
-#include "plugin/deepspec.h"
+#include "engine/deepspec.h"
 #include "plugin/processor.h"
 #include "presets/apply.h"
 #include "presets/preset.h"

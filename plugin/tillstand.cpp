@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/deepspec.h"
+#include "engine/deepspec.h"
 #include "plugin/processor.h"
 #include "plugin/tillstandstext.h"
 #include "presets/preset.h"

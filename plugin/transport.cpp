@@ -38,11 +38,11 @@ Transport TvinneProcessor::transport(const Spelhuvud& ph, const Blockvarden& u, 
     Transport t;
 
     // 1, 2. Following the host, and whether it moved under us.
-    const bool foljer = d[23] == 0 && ph.harPosition && u.vard;
+    const bool foljer = d[tvinne::djupnr::klockaIn] == 0 && ph.harPosition && u.vard;
     const bool spelar = foljer && ph.spelar;
     bool flyttad = false;
     if (spelar) {
-        panel.gridMode = panel.synk && d[178] != 0 && panel.mode % 3 != 0;
+        panel.gridMode = panel.synk && d[tvinne::djupnr::dawRutnat] != 0 && panel.mode % 3 != 0;
         flyttad = ph.giltig && expectedPpqValid && std::fabs(ph.ppq - expectedPpq) > 0.05;
     } else {
         panel.gridMode = false;
@@ -125,22 +125,22 @@ int32_t TvinneProcessor::valjMinne(bool vidTakt) noexcept
 {
     const int32_t* d = performance.deep;
     tvinne::Performance& pf = performance;
-    const int32_t kedja = tvinne::clampI(d[29], 0, 8);
-    const int32_t takter = d[30] < 1 ? 1 : d[30];
+    const int32_t kedja = tvinne::clampI(d[tvinne::djupnr::kedja], 0, tvinne::djupnr::kKedjePlatser);
+    const int32_t takter = d[tvinne::djupnr::takter] < 1 ? 1 : d[tvinne::djupnr::takter];
     int32_t minne;
     if (vidTakt && ++pf.bar % takter == 0) {
         if (kedja > 0) {
             pf.chainPos = (pf.chainPos + 1) % kedja;
-            minne = d[134 + pf.chainPos % kedja];
+            minne = d[tvinne::djupnr::kedjePlats + pf.chainPos % kedja];
         } else {
             pf.chainPos = 0;
-            minne = d[26];
+            minne = d[tvinne::djupnr::minne];
         }
     } else if (kedja > 0) {
-        minne = d[134 + pf.chainPos % kedja];
+        minne = d[tvinne::djupnr::kedjePlats + pf.chainPos % kedja];
     } else {
         pf.chainPos = 0;
-        minne = d[26];
+        minne = d[tvinne::djupnr::minne];
     }
     // An empty memory plays the panel.
     if (minne < 1 || minne > tvinne::kMemories || pf.memory[minne - 1].length.load() == 0)
@@ -273,8 +273,8 @@ void TvinneProcessor::taktsteg(int i, Emit& emit, bool flooded) noexcept
     pf.uiMemory.store(minne);
     pf.heldToBar = true;
     if (minne == pf.active) {
-        const int32_t takter = pf.deep[30] < 1 ? 1 : pf.deep[30];
-        engine.variationBoost = pf.bar % takter == 0 ? float(pf.deep[31]) : 0.0f;
+        const int32_t takter = pf.deep[tvinne::djupnr::takter] < 1 ? 1 : pf.deep[tvinne::djupnr::takter];
+        engine.variationBoost = pf.bar % takter == 0 ? float(pf.deep[tvinne::djupnr::variation]) : 0.0f;
         return;
     }
     // Another memory from this sample on: its notes start with a fresh motor and engine.

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/deepspec.h"
+#include "engine/deepspec.h"
 
 using tvinne::spec;
 

@@ -8,7 +8,7 @@
 
 #include "engine/motor.h"
 #include "engine/panel.h"
-#include "plugin/deepspec.h"
+#include "engine/deepspec.h"
 
 namespace tvtest {
 

@@ -1,6 +1,6 @@
 // Names, ranges, defaults and item names of the 181 deep settings.
 
-#include "plugin/deepspec.h"
+#include "engine/deepspec.h"
 
 namespace tvinne {
 
@@ -21,7 +21,7 @@ constexpr const char* kModules =
     "Attenuate|Mixer|Invert|Slew|Compare|AND|OR|XOR|S+H|Switch|Quantize|Divide|Multiply|Probability|Random";
 constexpr const char* kOutputs = "OFF|Pitch|Velocity|Chance|Ratchet|Clock|Duty|CC A|CC B";
 
-constexpr SpecRow globals[34] = {
+constexpr SpecRow globals[djupnr::chans] = {
     {"Riktning", "Direction", 0, 4, 0, kDirections},
     {"Tyngd", "Swing", 0, 100, 0, nullptr},
     {"Flytta A", "Shift A", -11, 11, 0, nullptr},
@@ -64,20 +64,22 @@ struct Group {
     SpecRow row;
 };
 
+using namespace djupnr;
+
 constexpr Group groups[] = {
-    {45, {"Chans", "Chance", 0, 100, 100, nullptr}},
-    {57, {"Studs", "Ratchet", 1, 8, 1, nullptr}},
-    {69, {"Vart varv", "Every N", 1, 16, 1, nullptr}},
-    {81, {"Spärr", "Lock", 0, 1, 0, nullptr}},
-    {93, {"Kanal", "Channel", 0, 16, 0, nullptr}},
-    {105, {"Egen", "Custom", 0, 1, 1, nullptr}},
-    {117, {"Cent", "Cents", -100, 100, 0, nullptr}},
-    {121, {"Kanal", "Channel", 0, 16, 0, nullptr}},
-    {125, {"Extra CC", "Extra CC", -1, 127, -1, nullptr}},
-    {129, {"Format", "Format", 0, 2, 0, kFormats}},
-    {133, {"NRPN", "NRPN", 0, 16383, 0, nullptr}},
-    {141, {"Kedja", "Chain", 0, 8, 0, kMemories}}, // default: the slot's own memory, below
-    {147, {"NAV", "NAV", 0, 6, 0, kNav}},
+    {studs - 1, {"Chans", "Chance", 0, 100, 100, nullptr}},
+    {vartVarv - 1, {"Studs", "Ratchet", 1, 8, 1, nullptr}},
+    {sparr - 1, {"Vart varv", "Every N", 1, 16, 1, nullptr}},
+    {stegKanal - 1, {"Spärr", "Lock", 0, 1, 0, nullptr}},
+    {egen - 1, {"Kanal", "Channel", 0, 16, 0, nullptr}},
+    {cent - 1, {"Egen", "Custom", 0, 1, 1, nullptr}},
+    {utKanal - 1, {"Cent", "Cents", -100, 100, 0, nullptr}},
+    {extraCc - 1, {"Kanal", "Channel", 0, 16, 0, nullptr}},
+    {format - 1, {"Extra CC", "Extra CC", -1, 127, -1, nullptr}},
+    {nrpn - 1, {"Format", "Format", 0, 2, 0, kFormats}},
+    {kedjePlats - 1, {"NRPN", "NRPN", 0, 16383, 0, nullptr}},
+    {nav - 1, {"Kedja", "Chain", 0, 8, 0, kMemories}}, // default: the slot's own memory, below
+    {moduler - 1, {"NAV", "NAV", 0, 6, 0, kNav}},
 };
 
 constexpr SpecRow moduleRows[5] = {
@@ -92,20 +94,20 @@ constexpr SpecRow moduleRows[5] = {
 
 SpecRow spec(int i) noexcept
 {
-    if (i == 178) return {"DAW-rutnät", "DAW grid", 0, 1, 1, nullptr};
-    if (i == 179) return {"Maxnot % steg", "Max note % step", 0, 100, 90, nullptr};
-    if (i == 180) return {"Bara A-noter", "A notes only", 0, 1, 0, nullptr};
+    if (i == dawRutnat) return {"DAW-rutnät", "DAW grid", 0, 1, 1, nullptr};
+    if (i == maxnot) return {"Maxnot % steg", "Max note % step", 0, 100, 90, nullptr};
+    if (i == baraA) return {"Bara A-noter", "A notes only", 0, 1, 0, nullptr};
     // Not a deep setting; answer as the first one rather than read before the table.
     if (i < 0) return globals[0];
-    if (i <= 33) return globals[i];
+    if (i < chans) return globals[i];
     for (const Group& g : groups) {
         if (i <= g.last) {
             SpecRow r = g.row;
-            if (g.last == 141) r.def = i - 133;
+            if (g.last == nav - 1) r.def = i - kedjePlats + 1;
             return r;
         }
     }
-    return moduleRows[(i - 148) % 5];
+    return moduleRows[(i - moduler) % kModulFalt];
 }
 
 } // namespace tvinne
