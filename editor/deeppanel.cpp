@@ -17,6 +17,10 @@ constexpr const char* kFlikNamn[DeepPanel::kFlikar][2] = {
 // Deep setting of the skin, which colours the plate.
 constexpr int kSkin = 32;
 
+// The patch page and its six modules: module i's output setting, and the row its cable spans.
+constexpr int kPatchSida = 2, kModuler = 6, kModulUt = 151, kModulSteg = 5;
+constexpr float kKabelY = 145.0f, kKabelRad = 108.0f;
+
 } // namespace
 
 DeepPanel::DeepPanel(TvinneProcessor& p) : processor(&p)
@@ -29,8 +33,15 @@ DeepPanel::DeepPanel(TvinneProcessor& p) : processor(&p)
     }
 }
 
-// Attachments go before the controls they listen to; the members' order does the rest.
-DeepPanel::~DeepPanel() = default;
+// Attachments go before the controls they listen to, the page's controls before the tabs.
+DeepPanel::~DeepPanel()
+{
+    status = nullptr;
+    comboAttachments.clear();
+    buttonAttachments.clear();
+    sliderAttachments.clear();
+    comps.clear();
+}
 
 String DeepPanel::tr(const char* sv, const char* en)
 {
@@ -65,4 +76,19 @@ void DeepPanel::paint(Graphics& g)
     const Colour platta = skin == 1 ? Colour(0xff514739) : skin == 2 ? Colour(0xff203043) : Colour(0xff35383a);
     tele::metal(g, Rectangle<int>(6, 54, jmax(0, getWidth() - 12), jmax(0, getHeight() - 60)).toFloat(), platta,
                 3.0f);
+
+    if (page != kPatchSida)
+        return;
+    for (int i = 0; i < kModuler; ++i) {
+        if (int(processor->rawDeep[size_t(kModulUt + kModulSteg * i)]->load()) == 0)
+            continue;
+        const float y = kKabelY + kKabelRad * float(i);
+        Path kabel;
+        kabel.startNewSubPath(130.0f, y);
+        kabel.quadraticTo(440.0f, y + 48.0f, 750.0f, y);
+        g.setColour(Colour::fromHSV(float(i) / float(kModuler), 0.58f, 0.87f, 1.0f));
+        g.strokePath(kabel, PathStrokeType(3.0f, PathStrokeType::mitered, PathStrokeType::butt));
+        g.fillEllipse(125.0f, y - 5.0f, 10.0f, 10.0f);
+        g.fillEllipse(745.0f, y - 5.0f, 10.0f, 10.0f);
+    }
 }
