@@ -521,3 +521,29 @@ TEST(DjupSidor, StatusLineShowsTheMemoryPlayingAndTheLastLearnedController)
     p.timerCallback();
     EXPECT_EQ(d.status->getText(), "LIVE  3     /     CC  74");
 }
+
+TEST(DjupSidor, AControlWhoseParameterIsMissingIsDrawnButChangesNothing)
+{
+    panelprov::Prov prov;
+    auto& d = prov.bygg().deepPanel;
+    d.show(1);
+    const int fore = d.comps.size();
+    // Past the last deep setting the description still answers, with a module row, but no
+    // parameter "tv2_" of that number exists.
+    d.control(181, {21, 62, 208, 108}, {}); // "Out": a list
+    d.control(182, {229, 62, 208, 108}, {}); // "Depth": a knob
+    ASSERT_EQ(d.comps.size(), fore + 4);
+    EXPECT_EQ(som<Label>(d.comps[fore])->getText(), "Ut");
+    auto* box = som<ComboBox>(d.comps[fore + 1]);
+    auto* knapp = som<Slider>(d.comps[fore + 3]);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(knapp, nullptr);
+    EXPECT_EQ(box->getNumItems(), 9);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(bunden(prov, *box), -1);
+    EXPECT_EQ(bunden(prov, *knapp), -1);
+    EXPECT_EQ(d.comboAttachments.getLast(), nullptr);
+    EXPECT_EQ(d.sliderAttachments.getLast(), nullptr);
+    d.show(2); // and they go like the others
+    EXPECT_EQ(d.page, 2);
+}
