@@ -170,11 +170,51 @@ int kor(const char* namn, const std::function<void(tvhost::Host&)>& patch, const
     return 0;
 }
 
+// The worst case: every output, a chord, ratchets and trigger notes, free-running at the top
+// rate in blocks of 4096 frames, so that every block reaches the flood guard. Prints the
+// slowest block and the median, beside the block's length in real time.
+int flod(const std::string& uri, double sek)
+{
+    constexpr uint32_t kFlodBlock = 4096;
+    tvhost::Host h(uri, kRate, kFlodBlock);
+    if (!h.ok()) {
+        std::fprintf(stderr, "bench_plugin: %s: %s\n", h.uri().c_str(), h.error().c_str());
+        return 1;
+    }
+    const std::pair<const char*, float> satt[] = {
+        {"destB", 1.0f}, {"destC", 2.0f}, {"destAB", 3.0f}, {"tv2_127", 2.0f}, {"tv2_122", 20.0f},
+        {"tv2_18", 4.0f}, {"tv2_20", 1.0f}, {"multi", 1.0f}, {"synk", 0.0f}, {"speed", 1.0f}, {"x2", 5.0f},
+    };
+    for (const auto& [id, v] : satt)
+        h.set(id, v);
+    for (int n = 1; n <= 12; ++n) {
+        h.set("t" + std::to_string(n), 1.0f);
+        h.set("tv2_" + std::to_string(45 + n), float(1 + n % 4));
+    }
+    uint64_t frame = 0;
+    spela(h, kFlodBlock, 1.0, frame);
+    std::vector<double> tider;
+    size_t handelser = 0;
+    for (uint64_t b = 0; b < uint64_t(sek * kRate / kFlodBlock); ++b, frame += kFlodBlock) {
+        const auto start = std::chrono::steady_clock::now();
+        handelser += h.runRaw(kFlodBlock);
+        tider.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (tider.empty())
+        return 0;
+    const double varst = *std::max_element(tider.begin(), tider.end());
+    std::nth_element(tider.begin(), tider.begin() + tider.size() / 2, tider.end());
+    std::printf("flood    %5u  slowest %.0f us, median %.0f us of %.0f us; %.0f MIDI events a block\n", kFlodBlock, varst,
+                tider[tider.size() / 2], 1e6 * kFlodBlock / kRate, double(handelser) / double(tider.size()));
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // bench_plugin [default|busy|all] [seconds of audio] [block frames|all] [--alone] [--uri URI]
+    // bench_plugin [default|busy|flood|all] [seconds of audio] [block frames|all] [--alone] [--uri URI]
     std::vector<std::string> pos;
     std::string uri = TVINNE_URI;
     bool ensam = false;
@@ -192,8 +232,8 @@ int main(int argc, char** argv)
     std::vector<uint32_t> block(std::begin(kBlock), std::end(kBlock));
     if (pos.size() > 2 && pos[2] != "all")
         block = {uint32_t(std::strtoul(pos[2].c_str(), nullptr, 10))};
-    if (!(sek >= kBit) || block[0] < 1 || block[0] > 8192 || (vilka != "all" && vilka != "default" && vilka != "busy")) {
-        std::fprintf(stderr, "usage: %s [default|busy|all] [seconds of audio] [block frames|all] [--alone] "
+    if (!(sek >= kBit) || block[0] < 1 || block[0] > 8192 || (vilka != "all" && vilka != "default" && vilka != "busy" && vilka != "flood")) {
+        std::fprintf(stderr, "usage: %s [default|busy|flood|all] [seconds of audio] [block frames|all] [--alone] "
                              "[--uri URI]\n", argv[0]);
         return 2;
     }
@@ -210,10 +250,14 @@ int main(int argc, char** argv)
     std::printf("%-8s %5s %11s %11s %7s %10s\n", "patch", "block", "plug-in", "floor", "ratio", "MIDI/s");
     int fel = 0;
     for (const uint32_t b : block) {
+        if (vilka == "flood")
+            break;
         if (vilka == "all" || vilka == "default")
             fel |= kor("default", nullptr, uri, b, sek, ensam);
         if (vilka == "all" || vilka == "busy")
             fel |= kor("busy", busy, uri, b, sek, ensam);
     }
+    if (vilka == "all" || vilka == "flood")
+        fel |= flod(uri, sek);
     return fel;
 }

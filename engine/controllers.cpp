@@ -70,6 +70,9 @@ void MidiEngine::controllers(const Motor& m, const Panel& p, Utskick& ut) noexce
     const float ab = a + k * b;
     const float r = p.range5 ? 5.0f : 1.0f;
 
+    // Drift and glides move the channels between steps; C moves only at a step or gate edge,
+    // which end a quiet run, and the rest only at a step or block.
+    bool sent = false;
     for (int i = 0; i < 4; ++i) {
         if (dest[i] != 2 && dest[i] != 3) continue;
         const int32_t ch = outputChannel(m, p, i);
@@ -85,6 +88,7 @@ void MidiEngine::controllers(const Motor& m, const Panel& p, Utskick& ut) noexce
         if (v == lastValue[i] && ch - 1 == lastCh[i]) continue;
         lastValue[i] = v;
         lastCh[i] = ch - 1;
+        sent = true;
 
         if (bend) {
             ut.bend(ch, v);
@@ -108,6 +112,7 @@ void MidiEngine::controllers(const Motor& m, const Panel& p, Utskick& ut) noexce
         const int32_t extra = deep[djupnr::extraCc + i];
         if (extra >= 0) ut.control(ch, extra < 127 ? extra : 127, scaled(127, h));
     }
+    ccStill = !sent && !(p.kall > 0.0f) && m.outA == m.targetA && m.outB == m.targetB;
 }
 
 void MidiEngine::flush(Utskick& ut) noexcept

@@ -87,6 +87,9 @@ struct MidiEngine : Expansion {
     static constexpr int32_t kNoStep = INT32_MIN;
     int32_t portaStep = kNoStep;
     int32_t ccCounter = 0;
+    // The controller stage last sent nothing and what it reads cannot move before the next step
+    // or block: its calls until then send nothing either, and quiet samples need not stop for them.
+    bool ccStill = false;
     bool armed = false;
     bool lastGate = false;
 
@@ -94,8 +97,12 @@ struct MidiEngine : Expansion {
     template <class Emit>
     void tick(Motor& motor, const Panel& panel, double sampleRate, int sampleOffset, Emit emit) noexcept
     {
-        // A block's first sample may bring new settings: portamento reads them afresh.
-        if (sampleOffset == 0) portaStep = kNoStep;
+        // A block's first sample may bring new settings: portamento and the controllers read
+        // them afresh.
+        if (sampleOffset == 0) {
+            portaStep = kNoStep;
+            ccStill = false;
+        }
         Utskick ut;
         tick(motor, panel, sampleRate, ut);
         ut.skicka(sampleOffset, emit);
@@ -108,7 +115,10 @@ struct MidiEngine : Expansion {
     template <class Each>
     int64_t span(Motor& motor, const Panel& panel, int sampleOffset, int64_t most, Each each) noexcept
     {
-        if (sampleOffset == 0) portaStep = kNoStep;
+        if (sampleOffset == 0) {
+            portaStep = kNoStep;
+            ccStill = false;
+        }
         const int64_t k = quietBound(motor, panel, most);
         if (k <= 0) return 0;
         const int64_t j = motor.quietSpan(k, each);

@@ -4,6 +4,7 @@
 #include "engine/performance.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/midiengine.h"
 #include "engine/deepspec.h"
@@ -75,6 +76,21 @@ int32_t wholeIn(float v, int32_t lo, int32_t hi) noexcept
 
 void shiftRow(float* row, int32_t shift, float bleed) noexcept
 {
+    // Unshifted and unbled, each value gains a zero: a finite value other than zero stays
+    // itself, and only a zero takes the sum's sign.
+    if (shift % 12 == 0 && bleed == 0.0f) {
+        bool finite = true;
+        for (int i = 0; i < 12; ++i) finite = finite && std::fabs(row[i]) < 1.0e30f;
+        if (finite) {
+            float prev = row[11];
+            for (int i = 0; i < 12; ++i) {
+                const float x = row[i];
+                if (x == 0.0f) row[i] = x + ((prev - x) * bleed) * 0.005f;
+                prev = x;
+            }
+            return;
+        }
+    }
     float copy[12];
     for (int i = 0; i < 12; ++i) copy[i] = row[i];
     // Any shift lands on a step; the settings keep it within -11..11.
@@ -94,7 +110,7 @@ void Performance::render(Panel& panel, MidiEngine& engine) const noexcept
     const int32_t* d = deep;
 
     panel = base;
-    for (int i = 0; i < kDeepCount; ++i) out[i] = d[i];
+    std::memcpy(out, d, sizeof(int32_t) * kDeepCount);
 
     float source[kSlotValues];
     float target[kSlotValues];

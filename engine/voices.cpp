@@ -84,7 +84,7 @@ int64_t MidiEngine::quietBound(const Motor& m, const Panel& p, int64_t most) noe
         // Portamento must have read this step, and the controllers wait for their 64th sample
         // or, under C DUTY, the gate's edge.
         if (m.step != portaStep) return 0;
-        if (63 - ccCounter < k) k = 63 - ccCounter;
+        if (!ccStill && 63 - ccCounter < k) k = 63 - ccCounter;
         if (gateC) {
             const bool g = m.gateRemaining > 0;
             if (g != lastGate) return 0;
@@ -104,7 +104,8 @@ void MidiEngine::passQuiet(const Motor& m, int64_t j) noexcept
         if (v.ratchetsLeft != 0) v.ratchetCountdown -= (double) j;
     }
     if (armed) {
-        ccCounter += (int32_t) j;
+        // Each 64th sample resets the count, as schedule() would.
+        ccCounter = ccStill ? (int32_t) ((ccCounter + j) % 64) : ccCounter + (int32_t) j;
         lastGate = m.gateRemaining > 0;
     }
 }

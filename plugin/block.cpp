@@ -467,13 +467,18 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
         } else if (!flooded) {
             // Samples that can send nothing go in one run, the bar clock stepping with them;
             // a bar line ends the run, for the next sample to take it.
-            const int64_t tyst = engine.span(motor, panel, i, n - i, [&pf, perSampel, this] {
-                pf.barClock += perSampel;
-                barPending = pf.barClock >= 4.0 - 1e-10;
-                if (barPending)
-                    pf.barClock = pf.barClock - 4.0 > 0.0 ? pf.barClock - 4.0 : 0.0;
-                return !barPending;
+            // The bar clock in a local the loop keeps in a register.
+            double takt = pf.barClock;
+            const int64_t tyst = engine.span(motor, panel, i, n - i, [&takt, perSampel] {
+                takt += perSampel;
+                return !(takt >= 4.0 - 1e-10);
             });
+            if (tyst > 0 && !(takt >= 4.0 - 1e-10)) {
+                pf.barClock = takt;
+            } else if (tyst > 0) {
+                barPending = true;
+                pf.barClock = takt - 4.0 > 0.0 ? takt - 4.0 : 0.0;
+            }
             if (tyst > 0) {
                 i += int(tyst) - 1;
                 continue;
