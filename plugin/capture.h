@@ -47,4 +47,9 @@ struct Capture {
     // Writes bild() to file (message thread). False when there is nothing to write, when the
     // file cannot be opened, positioned or truncated, or when any byte fails to reach it.
     bool write(const juce::File& file, double bpm) const;
+
+    // As write, into a file made here and nowhere else: created exclusively and never through a
+    // link, so a file or link that someone else put at the name is left as it was. taken tells
+    // that the name was in use; nothing is created when nothing was captured.
+    bool writeNew(const juce::File& file, double bpm, bool& taken) const;
 };

@@ -2,6 +2,11 @@
 
 #include "plugin/capture.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <juce_core/juce_core.h>
 
 bool Capture::write(const juce::File& file, double bpm) const
@@ -24,4 +29,32 @@ bool Capture::write(const juce::File& file, double bpm) const
     }
     // A short write (a full disk) leaves no error status behind; the size tells.
     return file.getSize() == juce::int64(bytes.size());
+}
+
+bool Capture::writeNew(const juce::File& file, double bpm, bool& taken) const
+{
+    taken = false;
+    std::vector<uint8_t> bytes;
+    if (!bild(bpm, bytes))
+        return false;
+
+    // The framework's stream opens an existing name and follows a link there; in a shared
+    // temporary folder that name may have been planted by another user.
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0644);
+    if (fd < 0) {
+        taken = errno == EEXIST;
+        return false;
+    }
+    size_t gjort = 0;
+    while (gjort < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + gjort, bytes.size() - gjort);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        gjort += size_t(n);
+    }
+    const bool stangd = ::close(fd) == 0;
+    return gjort == bytes.size() && stangd;
 }

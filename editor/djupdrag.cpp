@@ -1,0 +1,62 @@
+// The drag button's press and drag, and the temporary MIDI file it hands to the host.
+
+#include "editor/djupdrag.h"
+
+#include <cstdlib>
+
+#include "plugin/capture.h"
+
+using namespace juce;
+
+DeepPanel::Drag::Drag(const String& caption) : TextButton(caption) {}
+
+DeepPanel::Drag::~Drag() = default;
+
+void DeepPanel::Drag::mouseDown(const MouseEvent& e)
+{
+    started = false;
+    TextButton::mouseDown(e);
+}
+
+// The button's own drag handling is left out: the press keeps its look while the file is dragged.
+void DeepPanel::Drag::mouseDrag(const MouseEvent& e)
+{
+    if (started || e.getDistanceFromDragStart() <= 5)
+        return;
+    started = true;
+    if (onDrag)
+        onDrag();
+}
+
+namespace dragfil {
+
+File mapp()
+{
+    const char* t = std::getenv("TMPDIR");
+    if (t != nullptr && t[0] == '/')
+        return File(String::fromUTF8(t));
+    return File("/tmp");
+}
+
+File skriv(const Capture& capture, double bpm)
+{
+    const File dir = mapp();
+    for (int n = 1; n > 0; ++n) {
+        const File f = dir.getChildFile(n == 1 ? String("TVINNE.mid") : "TVINNE(" + String(n) + ").mid");
+        // A link that leads nowhere is not seen here; creating the file finds it taken.
+        if (f.exists())
+            continue;
+        bool taken = false;
+        if (capture.writeNew(f, bpm, taken))
+            return f;
+        if (!taken)
+            return {};
+    }
+    return {};
+}
+
+std::function<void(const File&)> dra = [](const File& f) {
+    DragAndDropContainer::performExternalDragDropOfFiles(StringArray(f.getFullPathName()), false);
+};
+
+} // namespace dragfil
