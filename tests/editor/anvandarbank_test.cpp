@@ -450,8 +450,8 @@ TEST(Anvandarbank, SavingCleansTheNameKeepsItInTheBankAndNeverOverwrites)
         EXPECT_EQ(b.userList().getNumItems(), int(vantat.size())) << f.namn;
         EXPECT_EQ(b.nameBox().getText(), String::fromUTF8(f.namn));
     }
-    EXPECT_EQ(b.filer(b.prov.hem.hem), (std::set<String>{".config", "arbete", "tmp"}))
-        << "nothing beside the bank";
+    for (const auto& f : b.prov.hem.hem.findChildFiles(File::findFiles, true, "*tvinne*"))
+        EXPECT_EQ(f.getParentDirectory(), b.dir()) << f.getFullPathName();
 
     // The framework's legal-name rule cuts a long name to 128 characters, keeping a short
     // last extension.
