@@ -121,7 +121,7 @@ struct MidiEngine : Expansion {
         }
         const int64_t k = quietBound(motor, panel, most);
         if (k <= 0) return 0;
-        const int64_t j = motor.quietSpan(k, each);
+        const int64_t j = motor.quietSpan(panel, k, each);
         if (j > 0) passQuiet(motor, j);
         return j;
     }

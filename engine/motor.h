@@ -1,6 +1,7 @@
 #pragma once
 // The step motor: clock, step counter, trigger and gate, gears, voltages with glide, creep.
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/panel.h"
@@ -58,9 +59,9 @@ struct Motor {
         // Most samples of a run: no request, the trigger fired, no gear moving inside the step and
         // the phase short of its wrap. Only the clock, the gate count and the glides move, with
         // the same arithmetic as the full tick.
-        if (started && running && !stepRequest && triggerState <= 0 && p.vaxelC == 0 && (p.vaxelB == 0 || p.mode >= 3)) {
+        if (started && running && !stepRequest && triggerState <= 0) {
             const double next = phase + phaseInc;
-            if (next < 0.9999999999) {
+            if (next < 0.9999999999 && gearsStill(p, next)) {
                 phase = next;
                 if (gateRemaining > 0) --gateRemaining;
                 glides();
@@ -71,23 +72,50 @@ struct Motor {
     }
     // Whether the next sample takes tick's quiet path but for the phase's wrap, which quietSpan
     // checks sample by sample.
-    bool quiet(const Panel& p) const noexcept
+    bool quiet(const Panel&) const noexcept
     {
-        return started && running && !stepRequest && triggerState <= 0 && p.vaxelC == 0
-               && (p.vaxelB == 0 || p.mode >= 3) && sampleRate == invRateOf;
+        return started && running && !stepRequest && triggerState <= 0 && sampleRate == invRateOf;
+    }
+    // Whether neither geared row moves at phase ph: the gears' own arithmetic, without the move.
+    bool gearsStill(const Panel& p, double ph) const noexcept
+    {
+        const bool gB = p.vaxelB != 0 && p.mode < 3;
+        const bool gC = p.vaxelC != 0;
+        if (!gB && !gC) return true;
+        if ((gB && !gearInPlace(gearIdxB, p.langdB)) || (gC && !gearInPlace(gearIdxC, p.langdC))) return false;
+        const double prog = gearProgress(ph);
+        return !(gB && gearMoves(prog, kVaxel[clampI(p.vaxelB, 0, 8)], gearFracB, advB))
+               && !(gC && gearMoves(prog, kVaxel[clampI(p.vaxelC, 0, 8)], gearFracC, advC));
     }
     // Up to `most` quiet samples in one go, where quiet() holds: the same additions in the same
     // order as that many ticks, stopping short of the sample whose phase wraps and after a
     // sample for which each() says no. Returns the samples advanced.
     template <class Each>
-    int64_t quietSpan(int64_t most, Each each) noexcept
+    int64_t quietSpan(const Panel& p, int64_t most, Each each) noexcept
     {
         const double inc = phaseInc;
         const double ir = invRate;
         double ph = phase;
         double el = elapsed;
         int64_t j = 0;
-        if (outA == targetA && outB == targetB) {
+        const bool gB = p.vaxelB != 0 && p.mode < 3;
+        const bool gC = p.vaxelC != 0;
+        if (gB || gC) {
+            if ((gB && !gearInPlace(gearIdxB, p.langdB)) || (gC && !gearInPlace(gearIdxC, p.langdC))) return 0;
+            const double fB = kVaxel[clampI(p.vaxelB, 0, 8)];
+            const double fC = kVaxel[clampI(p.vaxelC, 0, 8)];
+            while (j < most) {
+                const double next = ph + inc;
+                if (!(next < 0.9999999999)) break;
+                const double prog = gearProgress(next);
+                if ((gB && gearMoves(prog, fB, gearFracB, advB)) || (gC && gearMoves(prog, fC, gearFracC, advC))) break;
+                ph = next;
+                el += ir;
+                glides();
+                ++j;
+                if (!each()) break;
+            }
+        } else if (outA == targetA && outB == targetB) {
             while (j < most) {
                 const double next = ph + inc;
                 if (!(next < 0.9999999999)) break;
@@ -157,6 +185,21 @@ private:
 
     double baseRate(const Panel& p) const noexcept;
     double modulate(const Panel& p, double r) const noexcept;
+    // gear() in a sample that is no step and fires nothing, in three parts: its index already
+    // inside the row, its progress through the step, and whether floor(pos) passes adv, which
+    // for a whole adv is pos reaching adv + 1 (a pos past what an int holds converts to the
+    // lowest int there, and moves nothing).
+    static bool gearInPlace(int32_t idx, int32_t langd) noexcept { return idx >= 0 && idx < clampI(langd, 1, 12); }
+    double gearProgress(double ph) const noexcept
+    {
+        const double prog = (ph - triggerOffset) / (1.0 - triggerOffset);
+        return prog >= 0.0 ? prog : 0.0;
+    }
+    static bool gearMoves(double prog, double factor, double frac, int32_t adv) noexcept
+    {
+        const double pos = prog * factor + frac + 1e-10;
+        return pos >= (double) adv + 1.0 && pos < 2147483648.0;
+    }
     bool gear(bool geared, int32_t vaxel, int32_t langd, int32_t& idx, double frac,
               int32_t& adv, bool stepped, bool fire, bool justStarted, bool req) noexcept;
     void gearAtStep(int32_t vaxel, int32_t langd, int32_t& idx, double& frac, int32_t adv) noexcept;
