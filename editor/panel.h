@@ -22,6 +22,7 @@ public:
     explicit TvinnePanel(TvinneProcessor& processor);
     ~TvinnePanel() override;
 
+    void mouseDown(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
@@ -32,6 +33,20 @@ public:
     void texter();
     // The TRIG OUT jack of step index n (0..11), in panel coordinates.
     juce::Rectangle<float> jack(int n) const;
+    // Sets a parameter, in its own units, as one host gesture; an unknown identifier is ignored.
+    void satt(const juce::String& id, int value);
+
+    // The cable menu of step index n with r the "reset" value it was opened at, and what its
+    // choice does (kablar.cpp). The handler holds the panel weakly: the host may close the
+    // editor while the menu is still open.
+    juce::PopupMenu kabelMeny(int n, int r);
+    static void kabelVal(juce::Component::SafePointer<TvinnePanel> panel, int n, int r, int resultat);
+
+    // The SLUMP randomisers (slump.cpp): one press with a given seed.
+    enum class SlumpRad { A, B, C, Slap, Tid, Allt };
+    void slumpa(SlumpRad rad, uint32_t fro);
+    // PANIK: ends every note, drops what is pending and zeroes the wandering settings.
+    void panik();
 
     static constexpr int kBredd = 1290;
     static constexpr int kHojd = 780;
@@ -86,6 +101,9 @@ public:
 private:
     // Click handlers of the controls (panelhandlingar.cpp).
     void handlingar();
+    // The transport, panic, program and SLUMP handlers (panelaktioner.cpp).
+    void aktioner();
+    void ritaKablar(juce::Graphics& g);
     // Opens the deep panel at page p, or closes it when that page already shows.
     void oppnaDjup(int p);
 

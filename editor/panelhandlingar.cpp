@@ -1,5 +1,5 @@
-// What the front panel's buttons do. The language button and the two openers of the deep
-// panel are here; the transport, panic, program and SLUMP actions join them.
+// What the front panel's buttons do: the language button and the two openers of the deep
+// panel here, the transport, panic, program and SLUMP actions in panelaktioner.cpp.
 
 #include "editor/panel.h"
 #include "plugin/processor.h"
@@ -22,6 +22,7 @@ void TvinnePanel::handlingar()
             djupSida = p;
         oppnaDjup(kBankSida);
     };
+    aktioner();
 }
 
 void TvinnePanel::oppnaDjup(int p)

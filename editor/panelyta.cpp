@@ -156,7 +156,7 @@ void TvinnePanel::paintOverChildren(Graphics& g)
     for (int n = 1; n <= kSteg; ++n)
         if (varde(("on" + String(n)).toRawUTF8()) < 0.5f)
             g.fillRect(sequencerPlate.getX() + 52 + 12 + colW * (n - 1), sequencerPlate.getY() + 26, colW - 4, 408);
-    // The patch cables are drawn here, over the darkened columns.
+    ritaKablar(g);
 }
 
 void TvinnePanel::timerCallback()

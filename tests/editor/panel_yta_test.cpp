@@ -85,14 +85,16 @@ TEST(PanelYta, GateLedAndJacksFollowTheValues)
 {
     panelprov::Prov prov;
     auto& p = prov.bygg();
-    auto ring = [&](const Image& img, float x, float cy) { return bild::px(img, x + 0.8f, cy, kSkala); };
+    // The ring is probed at its top: the cables hang from the jacks' centres and cross the
+    // sides and the lower halves of the jacks they pass.
+    auto ring = [&](const Image& img, float x, float w, float y) { return bild::px(img, x + w / 2.0f, y + 0.8f, kSkala); };
 
     Image img = bild::rita(p, kSkala);
     EXPECT_TRUE(bild::nara(bild::px(img, 114.0f, 92.0f, kSkala), kAv[0]));
     for (int n = 0; n < 12; ++n)
-        EXPECT_TRUE(bild::nara(ring(img, 350.0f + 78.0f * float(n), 518.0f), VrenColours::line2, 6)) << n;
+        EXPECT_TRUE(bild::nara(ring(img, 350.0f + 78.0f * float(n), 22.0f, 507.0f), VrenColours::line2, 6)) << n;
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(bild::nara(ring(img, 300.0f, 500.0f + 23.0f * float(i)), VrenColours::line2, 6)) << i;
+        EXPECT_TRUE(bild::nara(ring(img, 300.0f, 16.0f, 492.0f + 23.0f * float(i)), VrenColours::line2, 6)) << i;
 
     prov.proc->uiGate = true;
     prov.satt("reset", 7);
@@ -102,11 +104,11 @@ TEST(PanelYta, GateLedAndJacksFollowTheValues)
     EXPECT_TRUE(bild::nara(bild::px(img, 114.0f, 92.0f, kSkala), VrenColours::sodium));
     for (int n = 0; n < 12; ++n) {
         const bool tand = n == 2 || n == 4 || n == 6;
-        EXPECT_TRUE(bild::nara(ring(img, 350.0f + 78.0f * float(n), 518.0f), tand ? VrenColours::sodium : VrenColours::line2, 6))
+        EXPECT_TRUE(bild::nara(ring(img, 350.0f + 78.0f * float(n), 22.0f, 507.0f), tand ? VrenColours::sodium : VrenColours::line2, 6))
             << n;
     }
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(bild::nara(ring(img, 300.0f, 500.0f + 23.0f * float(i)), VrenColours::sodium, 6)) << i;
+        EXPECT_TRUE(bild::nara(ring(img, 300.0f, 16.0f, 492.0f + 23.0f * float(i)), VrenColours::sodium, 6)) << i;
 
     // Each input lights on its own cable only.
     prov.satt("reset", 0);
@@ -114,7 +116,7 @@ TEST(PanelYta, GateLedAndJacksFollowTheValues)
     img = bild::rita(p, kSkala);
     const bool inne[3] = {false, true, false};
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(bild::nara(ring(img, 300.0f, 500.0f + 23.0f * float(i)), inne[i] ? VrenColours::sodium : VrenColours::line2, 6))
+        EXPECT_TRUE(bild::nara(ring(img, 300.0f, 16.0f, 492.0f + 23.0f * float(i)), inne[i] ? VrenColours::sodium : VrenColours::line2, 6))
             << i;
 }
 
