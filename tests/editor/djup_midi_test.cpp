@@ -3,6 +3,7 @@
 // starts once per press, and the MIDI file it writes: its folder, its free name, and never over
 // a file or through a link that is already there.
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@
 
 #include "editor/djupdrag.h"
 #include "tests/editor/panelprov.h"
+
+// Last: its macros would rename what the headers above declare.
+#include <X11/Xlib.h>
 
 using namespace juce;
 
@@ -120,7 +124,7 @@ struct Sida {
     void tryck(const std::vector<Point<float>>& steg)
     {
         const Point<float> ned(20.0f, 20.0f);
-        const auto t = Time::getCurrentTime();
+        const auto t = juce::Time::getCurrentTime();
         auto ev = [&](Point<float> p, bool dragen) {
             return MouseEvent(Desktop::getInstance().getMainMouseSource(), p, ModifierKeys::leftButtonModifier, 0.0f,
                               0.0f, 0.0f, 0.0f, 0.0f, drag, drag, t, ned, t, 1, dragen);
@@ -511,4 +515,112 @@ TEST(DjupMidi, AnExportCutShortByAFullDiskIsAFailure)
     EXPECT_FALSE(ok);
     EXPECT_FALSE(taken);
     EXPECT_LE(f.getSize(), 1000);
+}
+
+// Through the server: a real press on the drag button and a move of 12 pixels, made with the
+// XTest extension. The framework's drag then owns the drag-and-drop selection, and a drop target
+// that asks for it as a URI list gets the file that was written.
+TEST(DjupMidi, ARealPressAndMoveOffersTheWrittenFileAsAUriList)
+{
+    using Rorelse = int (*)(Display*, int, int, int, unsigned long);
+    using Knapp = int (*)(Display*, unsigned int, Bool, unsigned long);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (xtst == nullptr)
+        GTEST_SKIP() << "no XTest library";
+    auto rorelse = reinterpret_cast<Rorelse>(dlsym(xtst, "XTestFakeMotionEvent"));
+    auto knapp = reinterpret_cast<Knapp>(dlsym(xtst, "XTestFakeButtonEvent"));
+    ASSERT_TRUE(rorelse != nullptr && knapp != nullptr);
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    // Whatever fails below, the button goes up again and the connection is closed.
+    struct Stang {
+        Display* x;
+        Knapp knapp;
+        ~Stang()
+        {
+            knapp(x, 1, False, 0);
+            XCloseDisplay(x);
+        }
+    };
+    int op = 0, ev = 0, fel = 0;
+    if (!XQueryExtension(x, "XTEST", &op, &ev, &fel)) {
+        XCloseDisplay(x);
+        GTEST_SKIP() << "the X server has no XTest";
+    }
+    const Stang stang{x, knapp};
+
+    Sida s;
+    ASSERT_TRUE(s.hel());
+    EgenTmp tmp;
+    spela(s.capture());
+    // The panel's window placed so that the drag button, far right and low, is on the screen.
+    auto& p = *s.prov.panel;
+    s.d.setVisible(true);
+    const auto mitt = s.drag->getBounds().getCentre() + s.d.getPosition();
+    p.setBounds(200 - mitt.x, 40 - mitt.y, 1290, 780);
+    p.addToDesktop(0);
+    p.setVisible(true);
+    for (int i = 0; i < 100 && !p.isShowing(); ++i)
+        bild::pumpa(5);
+    bild::pumpa(50);
+    ASSERT_EQ(p.getComponentAt(mitt), s.drag);
+
+    const Atom urval = XInternAtom(x, "XdndSelection", False);
+    const auto fonster = (::Window) p.getPeer()->getNativeHandle();
+    // Each step sent through the server, then the framework's loop run until it has taken it.
+    auto gor = [&](auto steg, auto klar) {
+        steg();
+        XSync(x, False);
+        for (int i = 0; i < 400 && !klar(); ++i)
+            bild::pumpa(5);
+    };
+    gor([&] { rorelse(x, -1, 200, 40, 0); }, [&] { return s.drag->isOver(); });
+    gor([&] { knapp(x, 1, True, 0); }, [&] { return s.drag->isDown(); });
+    ASSERT_TRUE(s.drag->isDown());
+    rorelse(x, -1, 205, 40, 0); // 5 pixels: not yet
+    XSync(x, False);
+    bild::pumpa(100);
+    EXPECT_EQ(XGetSelectionOwner(x, urval), ::Window(None));
+    EXPECT_FALSE(s.drag->started);
+    gor([&] { rorelse(x, -1, 212, 40, 0); }, [&] { return XGetSelectionOwner(x, urval) == fonster; });
+    EXPECT_TRUE(s.drag->started);
+
+    const File fil = tmp.mapp.getChildFile("TVINNE.mid");
+    EXPECT_EQ(XGetSelectionOwner(x, urval), fonster);
+
+    // Ask for the selection as the drop target would, from a window of our own.
+    const ::Window mal = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    const Atom uri = XInternAtom(x, "text/uri-list", False);
+    const Atom egen = XInternAtom(x, "TVINNE_PROV", False);
+    XConvertSelection(x, urval, uri, egen, mal, CurrentTime);
+    XSync(x, False);
+    String svar;
+    bool fick = false;
+    for (int i = 0; i < 200 && !fick; ++i) {
+        bild::pumpa(5);
+        XEvent e;
+        if (XCheckTypedWindowEvent(x, mal, SelectionNotify, &e)) {
+            fick = true;
+            Atom typ = None;
+            int format = 0;
+            unsigned long n = 0, kvar = 0;
+            unsigned char* data = nullptr;
+            if (e.xselection.property != None
+                && XGetWindowProperty(x, mal, egen, 0, 4096, True, AnyPropertyType, &typ, &format, &n, &kvar, &data)
+                    == Success
+                && data != nullptr)
+                svar = String::fromUTF8(reinterpret_cast<const char*>(data), int(n));
+            if (data != nullptr)
+                XFree(data);
+        }
+    }
+    gor([&] { knapp(x, 1, False, 0); }, [&] { return !s.drag->isDown(); });
+    XDestroyWindow(x, mal);
+    p.removeFromDesktop();
+
+    EXPECT_TRUE(fick);
+    EXPECT_EQ(svar, "file://" + fil.getFullPathName());
+    ASSERT_TRUE(fil.existsAsFile());
+    EXPECT_EQ(las(fil), midi(s.capture(), 120.0));
+    EXPECT_EQ(tmp.namn(), "TVINNE.mid") << "one file for one press";
 }
