@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "engine/panel.h"
 
@@ -104,7 +106,21 @@ struct Motor {
             if ((gB && !gearInPlace(gearIdxB, p.langdB)) || (gC && !gearInPlace(gearIdxC, p.langdC))) return 0;
             const double fB = kVaxel[clampI(p.vaxelB, 0, 8)];
             const double fC = kVaxel[clampI(p.vaxelC, 0, 8)];
-            while (j < most) {
+            // Where the gears move, found once a step and move; the run stops short of it.
+            const double first = ph + inc;
+            double stop = 0.9999999999;
+            const bool found = (!gB || edgeOf(edgeB, first, fB, gearFracB, advB, stop))
+                               && (!gC || edgeOf(edgeC, first, fC, gearFracC, advC, stop));
+            while (found && j < most) {
+                const double next = ph + inc;
+                if (!(next < stop)) break;
+                ph = next;
+                el += ir;
+                glides();
+                ++j;
+                if (!each()) break;
+            }
+            while (!found && j < most) {
                 const double next = ph + inc;
                 if (!(next < 0.9999999999)) break;
                 const double prog = gearProgress(next);
@@ -199,6 +215,58 @@ private:
     {
         const double pos = prog * factor + frac + 1e-10;
         return pos >= (double) adv + 1.0 && pos < 2147483648.0;
+    }
+
+    // The lowest phase from lo on at which a geared row moves. Every rounding is monotonic, so
+    // whether the row moves at a phase is too (for a whole and not absurd frac and a positive
+    // factor): a search over the doubles between lo and 1 finds the edge.
+    struct GearEdge {
+        double lo = 2.0; // none yet
+        double triggerOffset = 0.0;
+        double factor = 0.0;
+        double frac = 0.0;
+        int32_t adv = 0;
+        double edge = 0.0;
+    };
+    GearEdge edgeB, edgeC;
+    static uint64_t bitsOf(double x) noexcept
+    {
+        uint64_t u;
+        std::memcpy(&u, &x, sizeof u);
+        return u;
+    }
+    static double ofBits(uint64_t u) noexcept
+    {
+        double x;
+        std::memcpy(&x, &u, sizeof x);
+        return x;
+    }
+    // Lowers stop to the edge; false where no edge can be found and each sample must ask.
+    bool edgeOf(GearEdge& e, double lo, double factor, double frac, int32_t adv, double& stop) const noexcept
+    {
+        if (!(lo >= 0.0 && lo <= 1.0 && factor > 0.0 && std::fabs(frac) < 1073741824.0
+              && triggerOffset >= 0.0 && triggerOffset < 1.0))
+            return false;
+        if (!(e.lo <= lo && e.triggerOffset == triggerOffset && e.factor == factor && e.frac == frac && e.adv == adv)) {
+            const auto moves = [&](double ph) { return gearMoves(gearProgress(ph), factor, frac, adv); };
+            double edge;
+            if (!moves(1.0)) {
+                edge = std::numeric_limits<double>::infinity();
+            } else if (moves(lo)) {
+                edge = lo;
+            } else {
+                uint64_t a = bitsOf(lo + 0.0), b = bitsOf(1.0); // a does not move, b does
+                while (b - a > 1) {
+                    const uint64_t m = a + (b - a) / 2;
+                    if (moves(ofBits(m))) b = m;
+                    else a = m;
+                }
+                edge = ofBits(b);
+            }
+            e = {lo, triggerOffset, factor, frac, adv, edge};
+        }
+        if (e.edge < stop) stop = e.edge;
+        return true;
     }
     bool gear(bool geared, int32_t vaxel, int32_t langd, int32_t& idx, double frac,
               int32_t& adv, bool stepped, bool fire, bool justStarted, bool req) noexcept;

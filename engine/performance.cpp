@@ -106,6 +106,35 @@ void shiftRow(float* row, int32_t shift, float bleed) noexcept
 
 void Performance::render(Panel& panel, MidiEngine& engine) const noexcept
 {
+    const int32_t t = deep[djupnr::mot];
+    const auto seqOf = [this](int32_t m) { return m >= 1 && m <= kMemories ? memory[m - 1].seq.load() : 0; };
+    const int32_t sa = seqOf(active);
+    const int32_t st = seqOf(t);
+    const bool still = (sa & 1) == 0 && (st & 1) == 0;
+    if (still && memo.valid && memo.active == active && memo.bar == bar && memo.seqActive == sa && memo.seqTarget == st
+        && std::memcmp(memo.deep, deep, sizeof deep) == 0 && std::memcmp(&memo.base, &base, sizeof base) == 0) {
+        panel = memo.panel;
+        std::memcpy(engine.deep, memo.out, sizeof memo.out);
+        engine.variationBoost = memo.variationBoost;
+        return;
+    }
+    renderAfresh(panel, engine);
+    // Kept only if no writer came into either memory meanwhile.
+    memo.valid = still && seqOf(active) == sa && seqOf(t) == st;
+    if (!memo.valid) return;
+    memo.base = base;
+    std::memcpy(memo.deep, deep, sizeof deep);
+    memo.active = active;
+    memo.bar = bar;
+    memo.seqActive = sa;
+    memo.seqTarget = st;
+    memo.panel = panel;
+    std::memcpy(memo.out, engine.deep, sizeof memo.out);
+    memo.variationBoost = engine.variationBoost;
+}
+
+void Performance::renderAfresh(Panel& panel, MidiEngine& engine) const noexcept
+{
     int32_t* out = engine.deep;
     const int32_t* d = deep;
 

@@ -51,8 +51,28 @@ struct Performance {
     Performance& operator=(const Performance&) = delete;
 
     // Builds the block's panel from base and writes the engine's deep settings and variation
-    // boost; nothing else of the engine is touched, and no field of this record changes.
+    // boost; nothing else of the engine is touched, and no field of this record changes but
+    // the audio thread's own memo of the last render.
     void render(Panel& panel, MidiEngine& engine) const noexcept;
+
+private:
+    void renderAfresh(Panel& panel, MidiEngine& engine) const noexcept;
+
+    // The last render, its inputs beside its outputs: the same base, settings, memories (by
+    // their counters, even and unchanged) and bar give the same panel and settings.
+    struct Memo {
+        bool valid = false;
+        Panel base;
+        int32_t deep[kDeepCount] = {};
+        int32_t active = 0;
+        int32_t bar = 0;
+        int32_t seqActive = 0;
+        int32_t seqTarget = 0;
+        Panel panel;
+        int32_t out[kDeepCount] = {};
+        float variationBoost = 0.0f;
+    };
+    mutable Memo memo;
 };
 
 } // namespace tvinne
