@@ -240,6 +240,18 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/editorhem ${CMAKE_BINARY_DIR}/editortmp)
 set_tests_properties(${TVINNE_EDITOR_TEST_NAMES} PROPERTIES LABELS "plugin;editor" ENVIRONMENT
   "HOME=${CMAKE_BINARY_DIR}/editorhem;TMPDIR=${CMAKE_BINARY_DIR}/editortmp;JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu")
 
+# ---- the plug-in in a real host ----
+# jalv.gtk3 opens the bundle's UI under an X server and a JACK server of the test's own, runs
+# the transport and closes the window. Not in a sanitizer build: with the sanitizer's runtime
+# preloaded, jalv.gtk3 hangs in GTK's start-up before it loads any plug-in.
+if(NOT TVINNE_SANITIZE)
+  add_test(NAME JalvHost.ShowsTheEditorFollowsTheTransportAndClosesCleanly
+    COMMAND ${TVINNE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/plugin/jalv/jalv_test.py --lv2-dir ${TVINNE_LV2_DIR}
+    --uri ${TVINNE_LV2URI})
+  set_tests_properties(JalvHost.ShowsTheEditorFollowsTheTransportAndClosesCleanly PROPERTIES
+    LABELS "plugin;editor" TIMEOUT 90 ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
+endif()
+
 # ---- the state fuzzer (clang with libFuzzer; see tests/fuzz) ----
 option(TVINNE_FUZZ "Build the libFuzzer target of the state restore (needs clang)" OFF)
 if(TVINNE_FUZZ)
