@@ -1,5 +1,6 @@
 #include "editor/knob.h"
 
+#include "editor/bildminne.h"
 #include "editor/palett.h"
 #include "editor/sprak.h"
 #include "editor/vrenlnf.h"
@@ -15,6 +16,10 @@ Knob::Knob()
     slider.onValueChange = [this] { repaint(); };
     slider.setDoubleClickReturnValue(false, 0.0, ModifierKeys::altModifier);
     addAndMakeVisible(slider);
+    // The knob is drawn again only when it or its slider asks, or when one of its texts reads
+    // otherwise (a language switch, or a value text that follows another parameter).
+    setCachedComponentImage(new bildminne::Komponentbild(
+        *this, [this] { return sprak::tr(label) + "\n" + slider.getTextFromValue(slider.getValue()); }));
 }
 
 Knob::~Knob()

@@ -310,6 +310,7 @@ TvinnePanel::TvinnePanel(TvinneProcessor& processor) : proc(processor), deepPane
     addChildComponent(aboutOverlay);
 
     setSize(kBredd, kHojd);
+    skarmbild();
     startTimer(33);
 }
 

@@ -110,6 +110,16 @@ private:
     float varde(const char* id) const;
     void ritaLysdioder(juce::Graphics& g);
     void ritaJack(juce::Graphics& g);
+    // Everything of the face that is not an LED.
+    void ritaYta(juce::Graphics& g);
+    // What the face shows of the state, beside the LEDs.
+    juce::String ytNyckel() const;
+    juce::Rectangle<int> gateLysdiod() const;
+    // On screen the panel is copied from a picture of its face and children, and only the LEDs,
+    // the darkening and the cables are drawn over it at every repaint (panelyta.cpp).
+    friend class Panelbild;
+    void skarmbild();
+    bool baraLysdioder = false, iBild = false;
 
     // The settings page the deep button opens: the last of pages 0..6 that showed.
     int djupSida = 0;

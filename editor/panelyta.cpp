@@ -2,6 +2,9 @@
 // the published state, the darkened columns of silent steps, and the 33 ms refresh that
 // repaints only what the running sequence changed.
 
+#include <cmath>
+
+#include "editor/bildminne.h"
 #include "editor/panel.h"
 #include "editor/palett.h"
 #include "editor/tele.h"
@@ -24,6 +27,10 @@ constexpr int kPatchSida = 2;
 
 const Colour kSlacktA{0xff3a2a1c}, kSlacktB{0xff1c3236}, kSlacktC{0xff2c2b28};
 
+// The step LEDs: the left edge of the first, the column pitch, the rows' tops and the size.
+constexpr int kLysX = 379, kLysSteg = 78, kLysD = 7;
+constexpr int kLysY[3] = {68, 165, 265};
+
 } // namespace
 
 float TvinnePanel::varde(const char* id) const
@@ -32,7 +39,123 @@ float TvinnePanel::varde(const char* id) const
     return v == nullptr ? 0.0f : v->load();
 }
 
+String TvinnePanel::ytNyckel() const
+{
+    String n;
+    for (const auto& r : {headerArea, clockPlate, sequencerPlate, clockInPlate, midiOutPlate, presetsPlate, slumpArea})
+        n << r.toString() << ";";
+    n << int(sprak::laddat() && sprak::lage()) << ";" << lastSkinKey << ";" << int(varde("mode")) << ";"
+      << int(varde("reset"));
+    for (int k = 1; k <= kSteg; ++k)
+        n << "," << int(varde(("k" + String(k)).toRawUTF8()));
+    return n;
+}
+
 void TvinnePanel::paint(Graphics& g)
+{
+    ritaYta(g);
+    if (iBild)
+        return;
+    g.setColour(proc.uiGate.load() ? VrenColours::sodium : kSlacktA);
+    g.fillEllipse(gateLysdiod().toFloat());
+    ritaLysdioder(g);
+}
+
+Rectangle<int> TvinnePanel::gateLysdiod() const { return {speedKnob.getRight() - 14, speedKnob.getY() + 2, 8, 8}; }
+
+// The panel's picture on screen. A repaint the refresh asks for the LEDs leaves the picture as
+// it is; any other repaint, a changed face or a knob whose texts read otherwise has that area
+// drawn again. The LEDs, lying in the knobs' empty corners, are then drawn over the picture,
+// before the darkening and the cables.
+class Panelbild : public CachedComponentImage {
+public:
+    explicit Panelbild(TvinnePanel& p) : panel(p) {}
+
+    void paint(Graphics& g) override
+    {
+        const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const int w = panel.getWidth(), h = panel.getHeight();
+        if (w <= 0 || h <= 0 || !(s > 0.0f))
+            return;
+        const auto f = bildminne::fas(panel, s);
+        const int bw = int(std::ceil(float(w) * s + f.x)), bh = int(std::ceil(float(h) * s + f.y));
+        const String nyckel = panel.ytNyckel();
+        if (bild.isNull() || bild.getWidth() != bw || bild.getHeight() != bh) {
+            bild = Image(Image::RGB, bw, bh, false);
+            smutsigt = panel.getLocalBounds();
+        }
+        if (s != skala || f != fas || nyckel != yta) {
+            skala = s;
+            fas = f;
+            yta = nyckel;
+            smutsigt = panel.getLocalBounds();
+        }
+        for (auto* barn : panel.getChildren())
+            if (auto* b = dynamic_cast<bildminne::Komponentbild*>(barn->getCachedComponentImage());
+                b != nullptr && barn->isVisible() && b->inaktuell())
+                smutsigt.add(barn->getBounds());
+        if (!smutsigt.isEmpty()) {
+            Graphics ig(bild);
+            ig.addTransform(AffineTransform::scale(s).translated(f.x, f.y));
+            ig.reduceClipRegion(smutsigt);
+            smutsigt.clear();
+            const ScopedValueSetter<bool> iBild(panel.iBild, true);
+            panel.paintEntireComponent(ig, true);
+        }
+        {
+            // Device pixel onto device pixel.
+            Graphics::ScopedSaveState spara(g);
+            g.setImageResamplingQuality(Graphics::lowResamplingQuality);
+            g.setColour(Colours::black);
+            g.drawImageTransformed(bild, AffineTransform::translation(-f.x, -f.y).scaled(1.0f / s), false);
+        }
+        if (panel.deepPanel.isVisible() || panel.aboutOverlay.isVisible())
+            return;
+        {
+            // Under the children: a control or a tooltip over an LED hides it.
+            Graphics::ScopedSaveState spara(g);
+            const int bredd = kLysSteg * (TvinnePanel::kSteg - 1) + kLysD;
+            const Rectangle<int> lysdioder[] = {panel.gateLysdiod(), {kLysX, kLysY[0], bredd, kLysD},
+                                                {kLysX, kLysY[1], bredd, kLysD}, {kLysX, kLysY[2], bredd, kLysD}};
+            for (auto* barn : panel.getChildren())
+                if (barn->isVisible() && dynamic_cast<Knob*>(barn) == nullptr)
+                    for (const auto& l : lysdioder)
+                        if (barn->getBounds().intersects(l))
+                            g.excludeClipRegion(barn->getBounds());
+            g.setColour(panel.proc.uiGate.load() ? VrenColours::sodium : kSlacktA);
+            g.fillEllipse(panel.gateLysdiod().toFloat());
+            panel.ritaLysdioder(g);
+        }
+        panel.paintOverChildren(g);
+    }
+
+    bool invalidateAll() override
+    {
+        smutsigt = panel.getLocalBounds();
+        return true;
+    }
+
+    bool invalidate(const Rectangle<int>& r) override
+    {
+        if (!panel.baraLysdioder)
+            smutsigt.add(r);
+        return true;
+    }
+
+    void releaseResources() override { bild = {}; }
+
+private:
+    TvinnePanel& panel;
+    Image bild;
+    RectangleList<int> smutsigt;
+    float skala = 0.0f;
+    Point<float> fas;
+    String yta;
+};
+
+void TvinnePanel::skarmbild() { setCachedComponentImage(new Panelbild(*this)); }
+
+void TvinnePanel::ritaYta(Graphics& g)
 {
     g.fillAll(VrenColours::ground);
     for (const int x : {0, 1281}) {
@@ -82,9 +205,6 @@ void TvinnePanel::paint(Graphics& g)
     g.setFont(vanlig(10.0f));
     g.drawText(typ, rad1.withY(y + 14).withHeight(12), Justification::centredRight, true);
 
-    g.setColour(proc.uiGate.load() ? VrenColours::sodium : kSlacktA);
-    g.fillEllipse(float(speedKnob.getRight() - 14), float(speedKnob.getY() + 2), 8.0f, 8.0f);
-
     g.setFont(fet(12.0f));
     const struct {
         const char* text;
@@ -106,7 +226,6 @@ void TvinnePanel::paint(Graphics& g)
         jy += 23;
     }
 
-    ritaLysdioder(g);
     ritaJack(g);
 }
 
@@ -120,13 +239,13 @@ void TvinnePanel::ritaLysdioder(Graphics& g)
         const bool a = s >= 0 && (mode < 3 ? n == s % 12 : n == s);
         const bool b = s >= 0 && (mode < 3 ? n == stegB : n + 12 == s);
         const bool c = s >= 0 && n == stegC;
-        const float x = float(379 + 78 * n);
+        const float x = float(kLysX + kLysSteg * n), d = float(kLysD);
         g.setColour(a ? VrenColours::sodium : kSlacktA);
-        g.fillEllipse(x, 68.0f, 7.0f, 7.0f);
+        g.fillEllipse(x, float(kLysY[0]), d, d);
         g.setColour(b ? VrenColours::cold : kSlacktB);
-        g.fillEllipse(x, 165.0f, 7.0f, 7.0f);
+        g.fillEllipse(x, float(kLysY[1]), d, d);
         g.setColour(c ? VrenColours::concrete : kSlacktC);
-        g.fillEllipse(x, 265.0f, 7.0f, 7.0f);
+        g.fillEllipse(x, float(kLysY[2]), d, d);
     }
 }
 
@@ -149,7 +268,7 @@ void TvinnePanel::ritaJack(Graphics& g)
 
 void TvinnePanel::paintOverChildren(Graphics& g)
 {
-    if (deepPanel.isVisible() || aboutOverlay.isVisible())
+    if (iBild || deepPanel.isVisible() || aboutOverlay.isVisible())
         return;
     const int colW = (sequencerPlate.getWidth() - 20 - 52) / 12;
     g.setColour(Colour(0x9e201f1b));
@@ -201,6 +320,7 @@ void TvinnePanel::timerCallback()
     if (r || s != lastStep || lastRunning || proc.uiGate.load()) {
         lastStep = s;
         lastRunning = r;
+        const ScopedValueSetter<bool> lysdioder(baraLysdioder, true);
         repaint(clockPlate);
         repaint(sequencerPlate);
     }
