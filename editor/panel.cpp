@@ -318,4 +318,6 @@ TvinnePanel::~TvinnePanel()
 {
     // No child may refer to the look-and-feel while the members go, the look-and-feel among them.
     setLookAndFeel(nullptr);
+    // The screen picture reads the panel's flags; the children that go next repaint it.
+    setCachedComponentImage(nullptr);
 }
