@@ -113,6 +113,9 @@ void MidiEngine::controllers(const Motor& m, const Panel& p, Utskick& ut) noexce
         if (extra >= 0) ut.control(ch, extra < 127 ? extra : 127, scaled(127, h));
     }
     ccStill = !sent && !(p.kall > 0.0f) && m.outA == m.targetA && m.outB == m.targetB;
+    ccStep = m.step;
+    ccGearB = m.gearIdxB;
+    ccGearC = m.gearIdxC;
 }
 
 void MidiEngine::flush(Utskick& ut) noexcept

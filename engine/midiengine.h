@@ -90,6 +90,13 @@ struct MidiEngine : Expansion {
     // The controller stage last sent nothing and what it reads cannot move before the next step
     // or block: its calls until then send nothing either, and quiet samples need not stop for them.
     bool ccStill = false;
+    // The motor's place when ccStill was found: a step or gear moved since ends it.
+    int32_t ccStep = 0;
+    int32_t ccGearB = 0;
+    int32_t ccGearC = 0;
+    // The block driver's word that nothing the engine reads changed since the last block and
+    // nothing was flushed: the first sample need not read portamento and controllers afresh.
+    bool keepReads = false;
     bool armed = false;
     bool lastGate = false;
 
@@ -99,7 +106,7 @@ struct MidiEngine : Expansion {
     {
         // A block's first sample may bring new settings: portamento and the controllers read
         // them afresh.
-        if (sampleOffset == 0) {
+        if (sampleOffset == 0 && !keepReads) {
             portaStep = kNoStep;
             ccStill = false;
         }
@@ -115,13 +122,28 @@ struct MidiEngine : Expansion {
     template <class Each>
     int64_t span(Motor& motor, const Panel& panel, int sampleOffset, int64_t most, Each each) noexcept
     {
-        if (sampleOffset == 0) {
+        if (sampleOffset == 0 && !keepReads) {
             portaStep = kNoStep;
             ccStill = false;
         }
         const int64_t k = quietBound(motor, panel, most);
         if (k <= 0) return 0;
         const int64_t j = motor.quietSpan(panel, k, each);
+        if (j > 0) passQuiet(motor, j);
+        return j;
+    }
+
+    // span with the caller's clock for each() (Motor::quietRun).
+    int64_t spanTakt(Motor& motor, const Panel& panel, int sampleOffset, int64_t most, double& takt, double tInc,
+                     double tLim) noexcept
+    {
+        if (sampleOffset == 0 && !keepReads) {
+            portaStep = kNoStep;
+            ccStill = false;
+        }
+        const int64_t k = quietBound(motor, panel, most);
+        if (k <= 0) return 0;
+        const int64_t j = motor.quietRun(panel, k, takt, tInc, tLim);
         if (j > 0) passQuiet(motor, j);
         return j;
     }

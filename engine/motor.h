@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/panel.h"
+#include "engine/summa.h"
 
 namespace tvinne {
 
@@ -151,6 +152,47 @@ struct Motor {
                 if (!each()) break;
             }
         }
+        phase = ph;
+        elapsed = el;
+        if (gateRemaining > 0) gateRemaining = gateRemaining > j ? gateRemaining - j : 0;
+        if (j > 0) bStepped = cStepped = false;
+        return j;
+    }
+    // quietSpan with a clock of the caller's for its each(): takt gains tInc every sample and
+    // the run ends after the sample that takes it to tLim or past. Without a glide the sums go
+    // many at a time (summaUnder), to the same bits.
+    int64_t quietRun(const Panel& p, int64_t most, double& takt, double tInc, double tLim) noexcept
+    {
+        const auto each = [&takt, tInc, tLim] {
+            takt += tInc;
+            return !(takt >= tLim);
+        };
+        if (outA != targetA || outB != targetB || !std::isfinite(takt) || !std::isfinite(tInc))
+            return quietSpan(p, most, each);
+        double stop = 0.9999999999;
+        const bool gB = p.vaxelB != 0 && p.mode < 3;
+        const bool gC = p.vaxelC != 0;
+        if (gB || gC) {
+            if ((gB && !gearInPlace(gearIdxB, p.langdB)) || (gC && !gearInPlace(gearIdxC, p.langdC))) return 0;
+            const double first = phase + phaseInc;
+            if ((gB && !edgeOf(edgeB, first, kVaxel[clampI(p.vaxelB, 0, 8)], gearFracB, advB, stop))
+                || (gC && !edgeOf(edgeC, first, kVaxel[clampI(p.vaxelC, 0, 8)], gearFracC, advC, stop)))
+                return quietSpan(p, most, each);
+        }
+        double ph = phase;
+        int64_t j = summaUnder(ph, phaseInc, stop, most);
+        double t = takt;
+        const int64_t jt = summaUnder(t, tInc, tLim, j);
+        if (jt < j) {
+            // The clock reaches its limit in sample jt + 1, the run's last.
+            t = t + tInc;
+            j = jt + 1;
+            ph = phase;
+            summaUnder(ph, phaseInc, stop, j);
+        }
+        double el = elapsed;
+        summaUnder(el, invRate, std::numeric_limits<double>::infinity(), j);
+        takt = t;
         phase = ph;
         elapsed = el;
         if (gateRemaining > 0) gateRemaining = gateRemaining > j ? gateRemaining - j : 0;

@@ -84,6 +84,7 @@ int64_t MidiEngine::quietBound(const Motor& m, const Panel& p, int64_t most) noe
         // Portamento must have read this step, and the controllers wait for their 64th sample
         // or, under C DUTY, the gate's edge.
         if (m.step != portaStep) return 0;
+        if (ccStill && (m.step != ccStep || m.gearIdxB != ccGearB || m.gearIdxC != ccGearC)) ccStill = false;
         if (!ccStill && 63 - ccCounter < k) k = 63 - ccCounter;
         if (gateC) {
             const bool g = m.gateRemaining > 0;

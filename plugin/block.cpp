@@ -89,16 +89,11 @@ bool djupFormarNoter(const int32_t* fore, const int32_t* efter) noexcept
     namespace n = tvinne::djupnr;
     if (fore[n::ackordA] != efter[n::ackordA] || fore[n::mikrotoner] != efter[n::mikrotoner])
         return true;
-    for (int i = n::stegKanal; i < n::stegKanal + n::kSteg; ++i)
-        if (fore[i] != efter[i])
-            return true;
     // The four per-output groups lie side by side.
     static_assert(n::extraCc == n::utKanal + n::kUtgangar && n::format == n::extraCc + n::kUtgangar
                   && n::nrpn == n::format + n::kUtgangar);
-    for (int i = n::utKanal; i < n::nrpn + n::kUtgangar; ++i)
-        if (fore[i] != efter[i])
-            return true;
-    return false;
+    return std::memcmp(fore + n::stegKanal, efter + n::stegKanal, sizeof(int32_t) * n::kSteg) != 0
+           || std::memcmp(fore + n::utKanal, efter + n::utKanal, sizeof(int32_t) * 4 * n::kUtgangar) != 0;
 }
 
 // What the editor and the clock port read is stored only when it changed: a store orders
@@ -399,17 +394,26 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
         u.multi = false;
         std::fill(std::begin(u.trig), std::end(u.trig), false);
     }
+    const int32_t forraNav = engine.navBehaviour;
     engine.navBehaviour = 0;
     const NavUt nu = nav.followNav(u.nav, d, n, sampleRate);
     engine.navBehaviour = nu.navBehaviour;
 
     // 17. Flushes, at offset 0.
+    const bool formar = formarNoter(engine, u, baseNote);
+    // Nothing the engine reads changed since the last block and nothing is flushed: its first
+    // sample need not read portamento and the controllers again.
+    engine.keepReads = !djupAndrat && !t.event && !nu.navMute && !engine.navMute && !formar && engine.navBehaviour == forraNav
+                       && nu.velocityScale == engine.velocityScale && u.gateC == engine.gateC
+                       && std::equal(std::begin(u.trig), std::end(u.trig), std::begin(engine.trig))
+                       && std::memcmp(&panel, &forra, sizeof panel) == 0
+                       && std::memcmp(djupFore, engine.deep, sizeof djupFore) == 0;
     if (djupAndrat)
         engine.flush(0, emit);
     if (t.event) {
         engine.reset();
         engine.flush(0, emit);
-    } else if (nu.navMute || formarNoter(engine, u, baseNote)) {
+    } else if (nu.navMute || formar) {
         engine.flush(0, emit);
     }
 
@@ -469,10 +473,7 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
             // a bar line ends the run, for the next sample to take it.
             // The bar clock in a local the loop keeps in a register.
             double takt = pf.barClock;
-            const int64_t tyst = engine.span(motor, panel, i, n - i, [&takt, perSampel] {
-                takt += perSampel;
-                return !(takt >= 4.0 - 1e-10);
-            });
+            const int64_t tyst = engine.spanTakt(motor, panel, i, n - i, takt, perSampel, 4.0 - 1e-10);
             if (tyst > 0 && !(takt >= 4.0 - 1e-10)) {
                 pf.barClock = takt;
             } else if (tyst > 0) {
