@@ -264,7 +264,21 @@ struct Engine {
         e.gateC = o.gateC;
         e.pulseNote = o.pulseNote;
         e.navBehaviour = 0;
+        // The settings never change between blocks: after one without a flush, the driver
+        // would let the engine keep its reads.
+        e.keepReads = keep;
         motor.refresh(panel);
+    }
+
+    // The block driver's bar clock at 120 BPM, a quarter note 960 ticks.
+    static constexpr double kTakt = 120.0 * 16.0 / kRate / 960.0;
+    double takt = 0.0;
+    bool keep = false;
+
+    void taktSteg() noexcept
+    {
+        takt += kTakt;
+        if (takt >= 4.0 - 1e-10) takt = takt - 4.0 > 0.0 ? takt - 4.0 : 0.0;
     }
 
     void block(int length) noexcept
@@ -273,15 +287,18 @@ struct Engine {
         const int64_t start = events;
         int n = 0;
         while (n < length) {
-            const int64_t q = engine->span(motor, panel, n, length - n, [] { return true; });
+            const int64_t q = engine->spanTakt(motor, panel, n, length - n, takt, kTakt, 4.0 - 1e-10);
             if (q > 0) {
+                if (takt >= 4.0 - 1e-10) takt = takt - 4.0 > 0.0 ? takt - 4.0 : 0.0;
                 n += (int) q;
                 continue;
             }
             engine->tick(motor, panel, kRate, n, Count{&events});
+            taktSteg();
             if (events - start > 1899) break;
             ++n;
         }
+        keep = n >= length;
         // The flood guard: the notes end and the motor alone keeps time.
         if (n < length) {
             engine->flush(n, Count{&events});
