@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <set>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "editor/sprak.h"
 #include "tests/editor/bild.h"
 #include "tests/kommalocale.h"
@@ -227,8 +231,15 @@ TEST(SprakBarn, FirstUse)
 {
     if (!bild::iBarn())
         GTEST_SKIP() << "runs as a child of SprakStart";
-    // The decimal-comma locale must be there, or a locale call could not show.
+    // The decimal-comma locale must be there, or a locale call could not show. The C library
+    // keeps the search path of a LOCPATH locale for good: not a leak of ours.
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_disable();
+#endif
     const locale_t komma = newlocale(LC_ALL_MASK, std::getenv("TVINNE_KOMMA"), locale_t(0));
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+#endif
     ASSERT_NE(komma, locale_t(0)) << std::getenv("TVINNE_KOMMA");
     freelocale(komma);
     const std::string fore = std::setlocale(LC_ALL, nullptr);

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,10 +50,11 @@ public:
             ++static_cast<Ui*>(h)->begaran;
             return 0;
         };
-        const LilvUIs* uis = lilv_plugin_get_uis(host.plugin());
+        // The list is ours to free; what is kept of it is copied.
+        const std::unique_ptr<LilvUIs, void (*)(LilvUIs*)> uis(lilv_plugin_get_uis(host.plugin()), lilv_uis_free);
         const LilvUI* ui = nullptr;
-        LILV_FOREACH (uis, i, uis)
-            ui = lilv_uis_get(uis, i);
+        LILV_FOREACH (uis, i, uis.get())
+            ui = lilv_uis_get(uis.get(), i);
         if (ui == nullptr)
             return;
         uiUri_ = lilv_node_as_uri(lilv_ui_get_uri(ui));

@@ -25,7 +25,8 @@ int main(int argc, char** argv)
     }
     // A bare X server lacks the atoms a window manager brings, which the framework only looks
     // up; kept open, since the server forgets its atoms when its last client leaves.
-    if (Display* d = XOpenDisplay(nullptr)) {
+    static Display* const atomer = XOpenDisplay(nullptr);
+    if (Display* d = atomer) {
         for (const char* n : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
                               "_NET_WM_PING"})
             XInternAtom(d, n, False);
