@@ -255,14 +255,20 @@ endif()
 # ---- the state fuzzer (clang with libFuzzer; see tests/fuzz) ----
 option(TVINNE_FUZZ "Build the libFuzzer target of the state restore (needs clang)" OFF)
 if(TVINNE_FUZZ)
-  # Our own code is fully instrumented. Of the framework, only the modules a restore runs
-  # through (text, XML, value trees, the parameter tree, the LV2 wrapper) count their edges, and
-  # none traces its comparisons: in every string and character routine of the framework, and
-  # in a quarter of a million counters read after each input, they cost more than the restore.
+  # Our own code is fully instrumented; the harness, which only builds inputs and checks the
+  # result, is not. Of the framework, only the modules a restore runs through (text, XML, value
+  # trees, the parameter tree, the LV2 wrapper) count their edges, and none traces its
+  # comparisons: in every string and character routine of the framework, and in a quarter of a
+  # million counters read after each input, they cost more than the restore.
   get_target_property(TVINNE_EGNA tvinne SOURCES)
   list(FILTER TVINNE_EGNA INCLUDE REGEX "^${CMAKE_SOURCE_DIR}/")
   set_source_files_properties(${TVINNE_EGNA} ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp
-    ${CMAKE_SOURCE_DIR}/tests/fuzz/tillstand_fuzz.cpp PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+    PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+  # The checks of a string and a document before the framework sees them compare every byte
+  # with a constant; traced, those compares cost a seventh of the restore and teach the mutator
+  # nothing the dictionary does not give it.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
+    PROPERTIES COMPILE_OPTIONS "-fsanitize=fuzzer-no-link;-fno-sanitize-coverage=trace-cmp")
   set_source_files_properties(
     ${TVINNE_JUCE_MODULER}/juce_core/juce_core.cpp
     ${TVINNE_JUCE_MODULER}/juce_data_structures/juce_data_structures.cpp

@@ -4,7 +4,14 @@
 // inside its ranges: parameters finite and in their ranges, memories at rest and within
 // theirs, the learn map and the program limited, the counter even; a string the boundary
 // check refuses must change nothing; and the plug-in's own save must restore to the same
-// values.
+// values. The save and its reload cost more than the input's own restore, so that round trip
+// runs on one input in eight that load, picked by the input's bytes (an input that failed it
+// fails it again run alone), and on every input when the run is given files, not a corpus.
+//
+// Leaks are found by the sanitizer's check when the run ends, not after each input: libFuzzer's
+// check after every input that allocates more than it frees (each one that loads a state larger
+// than the last) scanned the whole heap and ran the input twice, which took a third of the
+// time. The harness sets -detect_leaks=0 unless the command line sets it.
 //
 // An input: one byte of choices, then what they ask for, then the string's bytes.
 //   bits 0-1  the program key: 0 none; 1 an atom:Int of 4 bytes; 2 an atom:Int of as many
@@ -18,6 +25,7 @@
 //   bit 7     none of this: the rest goes straight to setStateInformation, as the user bank
 //             hands it a patch file's bytes
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -26,6 +34,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -93,7 +103,7 @@ struct Vard {
     const LV2_State_Interface* tillstand = nullptr;
     LV2_URID program = 0, strang = 0, atomInt = 0, atomFloat = 0, atomString = 0, atomChunk = 0;
 
-    std::vector<Egenskap> attHamta;
+    const std::vector<Egenskap>* attHamta = nullptr;
     std::string sparad;
 
     LV2_URID id(const char* uri) { return Uridkarta::map(&karta, uri); }
@@ -122,7 +132,7 @@ struct Vard {
 
     static const void* retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
     {
-        for (const auto& e : static_cast<Vard*>(handle)->attHamta)
+        for (const auto& e : *static_cast<Vard*>(handle)->attHamta)
             if (e.key == key) {
                 *size = e.value.size();
                 *type = e.type;
@@ -142,11 +152,11 @@ struct Vard {
         return LV2_STATE_SUCCESS;
     }
 
-    void aterstall(std::vector<Egenskap> e)
+    void aterstall(const std::vector<Egenskap>& e)
     {
-        attHamta = std::move(e);
+        attHamta = &e;
         tillstand->restore(h, &retrieve, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
-        attHamta.clear();
+        attHamta = nullptr;
     }
 
     const std::string& spara()
@@ -233,29 +243,36 @@ bool sammaTillstand(const Bild& a, const Bild& b)
 // ---- an input taken apart ----
 
 // The framework's Base64 ("LENGTH.CHARACTERS", six bits a character from the lowest bit up),
-// a byte at a time rather than its bit by bit.
-std::string base64(const uint8_t* b, size_t n)
+// three bytes to four characters rather than its bit by bit.
+void base64(const uint8_t* b, size_t n, std::vector<uint8_t>& ut)
 {
     static const char alfabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-    std::string s = std::to_string(n) + ".";
-    s.reserve(s.size() + (n * 8 + 5) / 6);
-    uint32_t bitar = 0;
-    int antal = 0;
-    for (size_t i = 0; i < n; ++i) {
-        bitar |= uint32_t(b[i]) << antal;
-        for (antal += 8; antal >= 6; antal -= 6, bitar >>= 6)
-            s += alfabet[bitar & 63];
+    const std::string langd = std::to_string(n) + ".";
+    const size_t start = ut.size();
+    ut.resize(start + langd.size() + (n * 8 + 5) / 6);
+    uint8_t* s = ut.data() + start;
+    std::memcpy(s, langd.data(), langd.size());
+    s += langd.size();
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const uint32_t t = uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16;
+        s[0] = uint8_t(alfabet[t & 63]);
+        s[1] = uint8_t(alfabet[(t >> 6) & 63]);
+        s[2] = uint8_t(alfabet[(t >> 12) & 63]);
+        s[3] = uint8_t(alfabet[t >> 18]);
+        s += 4;
     }
-    if (antal > 0)
-        s += alfabet[bitar & 63];
-    return s;
+    uint32_t t = 0;
+    for (size_t k = 0; i + k < n; ++k)
+        t |= uint32_t(b[i + k]) << (8 * k);
+    for (size_t k = 0, r = ((n - i) * 8 + 5) / 6; k < r; ++k)
+        *s++ = uint8_t(alfabet[(t >> (6 * k)) & 63]);
 }
 
 struct Indata {
     std::vector<Egenskap> egenskaper;
     bool programTas = false; // the framework takes the program key and reads no string
-    bool strangLases = false; // the string is read and is an atom:String
-    std::vector<uint8_t> strang;
+    int strang = -1; // the string property, when the string is read and is an atom:String
 };
 
 Indata tolka(const uint8_t* data, size_t size)
@@ -273,6 +290,7 @@ Indata tolka(const uint8_t* data, size_t size)
         return v;
     };
 
+    in.egenskaper.reserve(2);
     switch (val & 3) {
     case 1:
         in.egenskaper.push_back({gV->program, gV->atomInt, ta(4)});
@@ -299,20 +317,25 @@ Indata tolka(const uint8_t* data, size_t size)
             u |= uint64_t(b[i]) << (8 * i);
         langd = std::to_string(int64_t(u));
     }
+    std::vector<uint8_t> strang;
     if ((val & 4) != 0) {
-        in.strang.assign(p, slut);
+        strang.reserve(size_t(slut - p) + 1);
+        strang.assign(p, slut);
     } else {
-        std::string s = base64(p, size_t(slut - p));
-        if (!langd.empty())
-            s = langd + s.substr(s.find('.'));
-        in.strang.assign(s.begin(), s.end());
+        strang.reserve(langd.size() + 21 + (size_t(slut - p) * 8 + 5) / 6);
+        strang.assign(langd.begin(), langd.end());
+        base64(p, size_t(slut - p), strang);
+        if (!langd.empty()) // the length text in place of the true one
+            strang.erase(strang.begin() + std::ptrdiff_t(langd.size()),
+                         std::find(strang.begin() + std::ptrdiff_t(langd.size()), strang.end(), uint8_t('.')));
     }
     if ((val & 64) == 0)
-        in.strang.push_back(0);
+        strang.push_back(0);
     if ((val & 32) == 0) {
         const LV2_URID typ = (val & 16) != 0 ? gV->atomChunk : gV->atomString;
-        in.strangLases = !in.programTas && typ == gV->atomString;
-        in.egenskaper.push_back({gV->strang, typ, in.strang});
+        if (!in.programTas && typ == gV->atomString)
+            in.strang = int(in.egenskaper.size());
+        in.egenskaper.push_back({gV->strang, typ, std::move(strang)});
     }
     return in;
 }
@@ -322,9 +345,16 @@ Indata tolka(const uint8_t* data, size_t size)
 // tests show it), and encoding and decoding it bit by bit would cost more than the restore.
 // Loading a save costs several times what the input's restore does, as it always holds all
 // 320 parameters, and most inputs that load end in a save already loaded once in this run:
-// those are not loaded again. An input run alone always is.
-void sparaOchLasIgen()
+// those are not loaded again. Taking the save costs about as much as the restore itself, so
+// the round trip runs on one input in eight, picked by its bytes, and on every input when the
+// run is given files.
+bool gVarjeIndata = false; // the run is given files: every input makes the round trip
+
+void sparaOchLasIgen(const uint8_t* data, size_t size)
 {
+    if (!gVarjeIndata &&
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size)) % 8 != 0)
+        return;
     static std::unordered_set<size_t> lasta;
     const Bild fore = bild(*gP);
     juce::MemoryBlock a;
@@ -344,8 +374,27 @@ void sparaOchLasIgen()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    bool leakFlagga = false;
+    for (int i = 1; i < *argc; ++i) {
+        const char* a = (*argv)[i];
+        struct stat st;
+        if (std::strncmp(a, "-detect_leaks=", 14) == 0)
+            leakFlagga = true;
+        else if (a[0] != '-' && ::stat(a, &st) == 0 && S_ISREG(st.st_mode))
+            gVarjeIndata = true;
+    }
+    if (!leakFlagga) {
+        static std::vector<char*> args(*argv, *argv + *argc);
+        static char flagga[] = "-detect_leaks=0";
+        args.insert(args.begin() + 1, flagga);
+        args.push_back(nullptr);
+        *argc += 1;
+        *argv = args.data();
+        std::fprintf(stderr, "INFO: the harness sets -detect_leaks=0; the sanitizer checks for leaks at exit\n");
+    }
+
     // Never shut down: the framework's own statics go first at exit.
     gV = new Vard(); // reachable for the whole run
     if (!gV->starta() || gP == nullptr) {
@@ -371,19 +420,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gP->setStateInformation(data + 1, int(std::min(size - 1, size_t(INT_MAX))));
         kolla(*gP);
         if (gP->stateGeneration.load() != g)
-            sparaOchLasIgen();
+            sparaOchLasIgen(data, size);
         return 0;
     }
-    Indata in = tolka(data, size);
-    const bool refuseras = in.strangLases && !tvinne::tillstand::base64Godkand(
-                                                 reinterpret_cast<const char*>(in.strang.data()), in.strang.size());
+    const Indata in = tolka(data, size);
     const uint32_t g = gP->stateGeneration.load();
-    gV->aterstall(std::move(in.egenskaper));
+    gV->aterstall(in.egenskaper);
     kolla(*gP);
     if (gP->stateGeneration.load() == g)
         return 0; // refused, or nothing to take: nothing to save again
-    if (refuseras)
-        fel("a string the boundary refuses changed the state");
-    sparaOchLasIgen();
+    if (in.strang >= 0) {
+        const auto& v = in.egenskaper[size_t(in.strang)].value;
+        if (!tvinne::tillstand::base64Godkand(reinterpret_cast<const char*>(v.data()), v.size()))
+            fel("a string the boundary refuses changed the state");
+    }
+    sparaOchLasIgen(data, size);
     return 0;
 }
