@@ -16,6 +16,8 @@ TvinneEditor::TvinneEditor(TvinneProcessor& processor)
     : juce::AudioProcessorEditor(processor), proc(processor), frontPanel(processor)
 {
     addAndMakeVisible(frontPanel);
+    // The panel covers the window but for part of a pixel at its edges, which paint() fills.
+    setOpaque(true);
     setResizable(true, true);
     getConstrainer()->setFixedAspectRatio(double(TvinnePanel::kBredd) / double(TvinnePanel::kHojd));
     setResizeLimits(kMinBredd, kMinHojd, kMaxBredd, kMaxHojd);
@@ -41,6 +43,16 @@ juce::Point<int> TvinneEditor::oppningsStorlek(std::optional<float> skala)
     const float b = float(TvinnePanel::kBredd) * s;
     const float h = float(TvinnePanel::kHojd) * s;
     return {narmast(b), narmast(h)};
+}
+
+void TvinneEditor::paint(juce::Graphics& g)
+{
+    const auto yta = juce::Rectangle<float>(float(TvinnePanel::kBredd), float(TvinnePanel::kHojd))
+                         .transformedBy(frontPanel.getTransform());
+    juce::RectangleList<int> kant(getLocalBounds());
+    kant.subtract(juce::Rectangle<int>(int(std::floor(yta.getRight())), int(std::floor(yta.getBottom()))));
+    g.setColour(juce::Colours::black);
+    g.fillRectList(kant);
 }
 
 void TvinneEditor::resized()

@@ -15,6 +15,7 @@ public:
     explicit TvinneEditor(TvinneProcessor& processor);
     ~TvinneEditor() override;
 
+    void paint(juce::Graphics& g) override;
     void resized() override;
 
     static constexpr int kMinBredd = 645, kMinHojd = 390;

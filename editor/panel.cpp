@@ -310,6 +310,8 @@ TvinnePanel::TvinnePanel(TvinneProcessor& processor) : proc(processor), deepPane
     addChildComponent(aboutOverlay);
 
     setSize(kBredd, kHojd);
+    // The face covers the whole panel, so nothing behind it need be drawn.
+    setOpaque(true);
     skarmbild();
     startTimer(33);
 }

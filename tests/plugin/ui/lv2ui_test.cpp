@@ -2,6 +2,7 @@
 // access and an X window of the host's as parent, driven through the idle interface and resized
 // through the UI's resize extension; and the description step that writes ui.ttl at build time.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -96,13 +97,13 @@ public:
 
     bool ok() const { return handle_ != nullptr && idle_ != nullptr && uiResize_ != nullptr && x11_; }
     Window fonster() const { return Window(reinterpret_cast<uintptr_t>(widget_)); }
-    // The host's loop: the idle interface for a while.
-    void idla(int ms)
+    // The host's loop: the idle interface for a while, every `takt` ms.
+    void idla(int ms, int takt = 2)
     {
         const auto slut = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         do {
             idle_->idle(handle_);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(takt));
         } while (std::chrono::steady_clock::now() < slut);
     }
     int storTill(int b, int h) { return uiResize_->ui_resize(handle_, b, h); }
@@ -272,8 +273,10 @@ TEST_F(Lv2Ui, OpensAndClosesTenTimesWhileTheSequenceRuns)
 }
 
 // The editor's share of one core while the sequence runs at scale 1.0: the UI thread driving
-// the idle interface at 30 Hz and every thread of the framework's, that is the whole process
-// less the audio thread, which plays in real time beside it. A measurement, run by hand:
+// the idle interface and every thread of the framework's, that is the whole process less the
+// audio thread, which plays in real time beside it. The host calls idle every 16 ms, as a 60 Hz
+// host such as jalv.gtk3 does (TVINNE_UI_TAKT sets another period in ms; the loop of the other
+// tests calls it every 2 ms). A measurement, run by hand:
 //   tvinne_ui_tests --gtest_also_run_disabled_tests --gtest_filter='*EditorCpu*'
 TEST_F(Lv2Ui, DISABLED_EditorCpuAtScaleOneWhileTheSequenceRuns)
 {
@@ -285,6 +288,8 @@ TEST_F(Lv2Ui, DISABLED_EditorCpuAtScaleOneWhileTheSequenceRuns)
     ui.idla(300);
     const char* s = std::getenv("TVINNE_UI_SEKUNDER");
     const double sekunder = s != nullptr ? std::atof(s) : 10.0;
+    const char* t = std::getenv("TVINNE_UI_TAKT");
+    const int takt = t != nullptr ? std::max(1, std::atoi(t)) : 16;
 
     const auto cpu = [](int vem) {
         rusage r{};
@@ -307,14 +312,14 @@ TEST_F(Lv2Ui, DISABLED_EditorCpuAtScaleOneWhileTheSequenceRuns)
     const auto t0 = std::chrono::steady_clock::now();
     const auto slut = t0 + std::chrono::duration<double>(sekunder);
     while (std::chrono::steady_clock::now() < slut)
-        ui.idla(33);
+        ui.idla(33, takt);
     klar = true;
     audio.join();
     const double vagg = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double hela = cpu(RUSAGE_SELF) - fore;
     const double editor = 100.0 * (hela - ljud) / vagg;
-    std::printf("editor %.2f %% of one core (process %.2f %%, audio thread %.2f %%) over %.1f s\n", editor,
-                100.0 * hela / vagg, 100.0 * ljud / vagg, vagg);
+    std::printf("editor %.2f %% of one core (process %.2f %%, audio thread %.2f %%) over %.1f s, idle every %d ms\n",
+                editor, 100.0 * hela / vagg, 100.0 * ljud / vagg, vagg, takt);
     RecordProperty("editor_cpu_percent", std::to_string(editor));
 }
 
