@@ -43,11 +43,25 @@ float Motor::drift(const Panel& p, int32_t channel) const noexcept
 {
     if (!(p.kall > 0.0f)) return 0.0f;
     const double t = elapsed;
+    // Both channels, and the voices after the controllers, ask at the same moment: the sums
+    // are kept for it, the same doubles as computed anew.
+    if (!(driftMemo.t == t)) {
+        driftMemo.t = t;
+        driftMemo.e = std::exp(-t / 30.0);
+        driftMemo.has[0] = driftMemo.has[1] = false;
+    }
+    const bool memo = channel == 0 || channel == 1;
+    if (memo && driftMemo.has[channel]) return (float) (driftMemo.sum[channel] * p.kall);
     const double c = 1.37 * channel;
-    const double e = std::exp(-t / 30.0);
+    const double e = driftMemo.e;
     const double slow = 0.25 * e * (0.6 * std::sin(0.23 * t + c) + 0.4 * std::sin(0.071 * t + 2.0 * c + 1.0) + 1.0);
     const double fast = 0.015 * e * (0.5 * std::sin(1.9 * t + c) + 0.5 * std::sin(0.61 * t + 3.1 * c));
-    return (float) ((slow + fast) * p.kall);
+    const double sum = slow + fast;
+    if (memo) {
+        driftMemo.sum[channel] = sum;
+        driftMemo.has[channel] = true;
+    }
+    return (float) (sum * p.kall);
 }
 
 void Motor::stoppa() noexcept

@@ -159,15 +159,15 @@ struct Motor {
         return j;
     }
     // quietSpan with a clock of the caller's for its each(): takt gains tInc every sample and
-    // the run ends after the sample that takes it to tLim or past. Without a glide the sums go
-    // many at a time (summaUnder), to the same bits.
+    // the run ends after the sample that takes it to tLim or past. The sums go many at a time
+    // (summaUnder), to the same bits, and the glides after them.
     int64_t quietRun(const Panel& p, int64_t most, double& takt, double tInc, double tLim) noexcept
     {
         const auto each = [&takt, tInc, tLim] {
             takt += tInc;
             return !(takt >= tLim);
         };
-        if (outA != targetA || outB != targetB || !std::isfinite(takt) || !std::isfinite(tInc))
+        if (!std::isfinite(takt) || !std::isfinite(tInc))
             return quietSpan(p, most, each);
         double stop = 0.9999999999;
         const bool gB = p.vaxelB != 0 && p.mode < 3;
@@ -192,6 +192,7 @@ struct Motor {
         }
         double el = elapsed;
         summaUnder(el, invRate, std::numeric_limits<double>::infinity(), j);
+        glidesN(j);
         takt = t;
         phase = ph;
         elapsed = el;
@@ -237,6 +238,42 @@ private:
         if (outA != targetA) outA = glide(outA, targetA, glideA);
         if (outB != targetB) outB = glide(outB, targetB, glideB);
     }
+
+    // n calls of glides(): the channels share no arithmetic with the clocks or each other, so
+    // they go on their own, side by side while both move.
+    void glidesN(int64_t n) noexcept
+    {
+        float a = outA, b = outB;
+        const float ta = targetA, tb = targetB, ga = glideA, gb = glideB;
+        int64_t i = 0;
+        if (a != ta && b != tb && ga < 1.0f && gb < 1.0f) {
+            // Until either snaps, a step of glide() is its sum alone.
+            for (; i < n; ++i) {
+                const float na = (ta - a) * ga + a;
+                const float nb = (tb - b) * gb + b;
+                if (na == a || nb == b) break;
+                a = na;
+                b = nb;
+            }
+        }
+        for (; i < n && a != ta && b != tb; ++i) {
+            a = glide(a, ta, ga);
+            b = glide(b, tb, gb);
+        }
+        for (int64_t k = i; k < n && a != ta; ++k) a = glide(a, ta, ga);
+        for (int64_t k = i; k < n && b != tb; ++k) b = glide(b, tb, gb);
+        outA = a;
+        outB = b;
+    }
+
+    // drift()'s sums at the drift clock's last reading.
+    struct DriftMemo {
+        double t = std::numeric_limits<double>::quiet_NaN();
+        double e = 0.0;
+        double sum[2] = {};
+        bool has[2] = {};
+    };
+    mutable DriftMemo driftMemo;
 
     double invRate = 1.0 / 48000.0; // 1 / sampleRate, kept for the drift clock
     double invRateOf = 48000.0;
