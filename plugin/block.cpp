@@ -365,7 +365,8 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     int32_t djupFore[tvinne::kDeepCount];
     std::copy(std::begin(engine.deep), std::end(engine.deep), djupFore);
     performance.render(panel, engine);
-    const bool djupAndrat = djupFormarNoter(djupFore, engine.deep);
+    const bool djupSamma = std::memcmp(djupFore, engine.deep, sizeof djupFore) == 0;
+    const bool djupAndrat = !djupSamma && djupFormarNoter(djupFore, engine.deep);
 
     // 14. What the next block expects of the host.
     const double nastaPpq = ph.ppq + double(n) * panel.bpm / (60.0 * sampleRate);
@@ -406,8 +407,7 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     engine.keepReads = !djupAndrat && !t.event && !nu.navMute && !engine.navMute && !formar && engine.navBehaviour == forraNav
                        && nu.velocityScale == engine.velocityScale && u.gateC == engine.gateC
                        && std::equal(std::begin(u.trig), std::end(u.trig), std::begin(engine.trig))
-                       && std::memcmp(&panel, &forra, sizeof panel) == 0
-                       && std::memcmp(djupFore, engine.deep, sizeof djupFore) == 0;
+                       && djupSamma && std::memcmp(&panel, &forra, sizeof panel) == 0;
     if (djupAndrat)
         engine.flush(0, emit);
     if (t.event) {

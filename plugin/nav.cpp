@@ -231,6 +231,21 @@ NavUt NavFoljare::followNav(bool navPa, const int32_t* deep, int samples, double
 {
     if (onskad.load(std::memory_order_relaxed) != navPa)
         onskad.store(navPa, std::memory_order_relaxed);
+    if (!navPa) {
+        // Off, a reading counts only by its number, which marks the readings already passed.
+        for (int forsok = 0; forsok < 4; ++forsok) {
+            const uint32_t s = lamnadSekvens.load(std::memory_order_acquire);
+            if ((s & 1u) != 0)
+                continue;
+            const uint64_t nr = lamnad[kOrd + 2].load(std::memory_order_acquire);
+            if (lamnadSekvens.load(std::memory_order_relaxed) == s) {
+                tagen.nr = nr;
+                break;
+            }
+        }
+        avPass = tagen.nr;
+        return {};
+    }
     // The reader stores a reading in well under a microsecond; should it be caught in the
     // middle every time, the block goes on with the last whole one.
     Lasning l;
@@ -239,10 +254,6 @@ NavUt NavFoljare::followNav(bool navPa, const int32_t* deep, int samples, double
             tagen = l;
             break;
         }
-    if (!navPa) {
-        avPass = tagen.nr;
-        return {};
-    }
     if (tagen.lage == IngenFil || tagen.nr <= avPass)
         return {};
     const int64_t now = klocka();
