@@ -106,6 +106,12 @@ void shiftRow(float* row, int32_t shift, float bleed) noexcept
 
 void Performance::render(Panel& panel, MidiEngine& engine) const noexcept
 {
+    int32_t fore[kDeepCount];
+    render(panel, engine, fore);
+}
+
+bool Performance::render(Panel& panel, MidiEngine& engine, int32_t* fore) const noexcept
+{
     const int32_t t = deep[djupnr::mot];
     const auto seqOf = [this](int32_t m) { return m >= 1 && m <= kMemories ? memory[m - 1].seq.load() : 0; };
     const int32_t sa = seqOf(active);
@@ -114,14 +120,18 @@ void Performance::render(Panel& panel, MidiEngine& engine) const noexcept
     if (still && memo.valid && memo.active == active && memo.bar == bar && memo.seqActive == sa && memo.seqTarget == st
         && std::memcmp(memo.deep, deep, sizeof deep) == 0 && std::memcmp(&memo.base, &base, sizeof base) == 0) {
         panel = memo.panel;
-        std::memcpy(engine.deep, memo.out, sizeof memo.out);
         engine.variationBoost = memo.variationBoost;
-        return;
+        if (std::memcmp(engine.deep, memo.out, sizeof memo.out) == 0) return true;
+        std::memcpy(fore, engine.deep, sizeof memo.out);
+        std::memcpy(engine.deep, memo.out, sizeof memo.out);
+        return false;
     }
+    std::memcpy(fore, engine.deep, sizeof memo.out);
     renderAfresh(panel, engine);
+    const bool same = std::memcmp(fore, engine.deep, sizeof memo.out) == 0;
     // Kept only if no writer came into either memory meanwhile.
     memo.valid = still && seqOf(active) == sa && seqOf(t) == st;
-    if (!memo.valid) return;
+    if (!memo.valid) return same;
     memo.base = base;
     std::memcpy(memo.deep, deep, sizeof deep);
     memo.active = active;
@@ -131,6 +141,7 @@ void Performance::render(Panel& panel, MidiEngine& engine) const noexcept
     memo.panel = panel;
     std::memcpy(memo.out, engine.deep, sizeof memo.out);
     memo.variationBoost = engine.variationBoost;
+    return same;
 }
 
 void Performance::renderAfresh(Panel& panel, MidiEngine& engine) const noexcept

@@ -54,6 +54,9 @@ struct Performance {
     // boost; nothing else of the engine is touched, and no field of this record changes but
     // the audio thread's own memo of the last render.
     void render(Panel& panel, MidiEngine& engine) const noexcept;
+    // render, and whether the engine's deep settings came out as they were; where they did
+    // not, fore holds them as they were.
+    bool render(Panel& panel, MidiEngine& engine, int32_t* fore) const noexcept;
 
 private:
     void renderAfresh(Panel& panel, MidiEngine& engine) const noexcept;

@@ -363,9 +363,7 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
 
     // 13. Render.
     int32_t djupFore[tvinne::kDeepCount];
-    std::copy(std::begin(engine.deep), std::end(engine.deep), djupFore);
-    performance.render(panel, engine);
-    const bool djupSamma = std::memcmp(djupFore, engine.deep, sizeof djupFore) == 0;
+    const bool djupSamma = performance.render(panel, engine, djupFore);
     const bool djupAndrat = !djupSamma && djupFormarNoter(djupFore, engine.deep);
 
     // 14. What the next block expects of the host.
