@@ -325,21 +325,35 @@ def kor(a, rot, procs, bredd, hojd, skala):
         libjack = os.path.join(os.path.dirname(bib.group(1).decode()), libjack)
     verktygsenv = dict(env, LC_ALL="C")
 
-    # The X server picks a free display number itself and writes it to the pipe when it is ready.
-    las, skriv = os.pipe()
-    procs.starta("Xvfb", ["Xvfb", "-displayfd", str(skriv), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                          "-noreset"], env, os.path.join(rot, "xvfb.log"), pass_fds=(skriv,))
-    os.close(skriv)
+    # A display number far above the low ones: a test program run without DISPLAY (the
+    # framework then tries ":0.0") must never find this server, which goes when the test ends.
+    # The server writes the number to the pipe when it is ready; a number taken meanwhile by
+    # another server makes it fail, and the next one is tried.
     nummer = b""
-    slut = time.monotonic() + 15
-    while not nummer.endswith(b"\n"):
-        if not select.select([las], [], [], max(slut - time.monotonic(), 0))[0]:
-            raise Fel("Xvfb did not start")
-        bit = os.read(las, 16)
-        if not bit:
-            raise Fel("Xvfb did not start")
-        nummer += bit
-    os.close(las)
+    forsok = 300 + os.getpid() % 400
+    for _ in range(40):
+        forsok += 1
+        if os.path.exists("/tmp/.X%d-lock" % forsok) or os.path.exists("/tmp/.X11-unix/X%d" % forsok):
+            continue
+        las, skriv = os.pipe()
+        namn = "Xvfb-%d" % forsok
+        procs.starta(namn, ["Xvfb", ":%d" % forsok, "-displayfd", str(skriv), "-screen", "0", "1600x1000x24",
+                            "-nolisten", "tcp", "-noreset"], env, os.path.join(rot, "xvfb.log"), pass_fds=(skriv,))
+        os.close(skriv)
+        slut = time.monotonic() + 15
+        while not nummer.endswith(b"\n"):
+            if not select.select([las], [], [], max(slut - time.monotonic(), 0))[0]:
+                break
+            bit = os.read(las, 16)
+            if not bit:
+                break
+            nummer += bit
+        os.close(las)
+        if nummer.endswith(b"\n"):
+            break
+        nummer = b""
+    if not nummer.endswith(b"\n"):
+        raise Fel("Xvfb did not start")
     display = ":" + nummer.decode().strip()
     env["DISPLAY"] = verktygsenv["DISPLAY"] = display
     x = Display(display, verktygsenv)
