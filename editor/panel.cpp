@@ -280,11 +280,15 @@ TvinnePanel::TvinnePanel(TvinneProcessor& processor) : proc(processor), deepPane
 
     // Recorded once, so every language pass starts again from the Swedish.
     for (auto* barn : getChildren()) {
-        if (auto* t = dynamic_cast<SettableTooltipClient*>(barn); t != nullptr && t->getTooltip().isNotEmpty())
+        if (auto* t = dynamic_cast<SettableTooltipClient*>(barn); t != nullptr && t->getTooltip().isNotEmpty()) {
             sourceTooltips[t] = t->getTooltip();
+            tooltipLiv[t] = barn;
+        }
         for (auto* barnbarn : barn->getChildren())
-            if (auto* t = dynamic_cast<SettableTooltipClient*>(barnbarn); t != nullptr && t->getTooltip().isNotEmpty())
+            if (auto* t = dynamic_cast<SettableTooltipClient*>(barnbarn); t != nullptr && t->getTooltip().isNotEmpty()) {
                 sourceTooltips[t] = t->getTooltip();
+                tooltipLiv[t] = barnbarn;
+            }
     }
 
     texter();

@@ -75,6 +75,9 @@ public:
     std::unique_ptr<juce::ComboBoxParameterAttachment> clockSourceAttachment;
     std::map<juce::Button*, juce::String> sourceTexts;
     std::map<juce::SettableTooltipClient*, juce::String> sourceTooltips;
+    // Whether each recorded client still lives: a combo box makes its text label anew whenever
+    // its look-and-feel changes, as when the panel joins the editor.
+    std::map<juce::SettableTooltipClient*, juce::Component::SafePointer<juce::Component>> tooltipLiv;
     juce::TextButton resetButton{"RESET"}, startStopButton{"START / STOP"}, stepButton{"STEP"};
     juce::TextButton synkSwitch, range5Switch, vardSwitch, midistegSwitch, navSwitch;
     std::array<std::unique_ptr<juce::ButtonParameterAttachment>, 5> modeSwitchAttachments;

@@ -80,8 +80,10 @@ void TvinnePanel::texter()
     presetBox.getRootMenu()->addSubMenu(kategori, under);
     presetBox.setSelectedId(proc.currentProgram.load() + 1, dontSendNotification);
 
+    // A combo box's label made anew takes its tooltip from the box.
     for (auto& [klient, text] : sourceTooltips)
-        klient->setTooltip(sprak::tr(text));
+        if (tooltipLiv[klient] != nullptr)
+            klient->setTooltip(sprak::tr(text));
 
     repaint();
 }

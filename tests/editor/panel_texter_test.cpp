@@ -160,3 +160,29 @@ TEST(PanelTexter, ProgramMenuByCategoryAndSelectionWithoutApplying)
     EXPECT_EQ(prov.alla(), varden);
     EXPECT_EQ(prov.proc->currentProgram.load(), 2);
 }
+
+// Joining a window gives the panel's children their look-and-feel again, and a combo box then
+// makes its text label anew: a language switch afterwards reaches the new label through the
+// box and never the freed one (AddressSanitizer sees the difference).
+TEST(PanelTexter, ALanguageSwitchAfterThePanelJoinsAWindowReachesTheNewLabel)
+{
+    panelprov::Prov prov;
+    auto& p = prov.bygg();
+    Label* fore = nullptr;
+    for (auto* c : p.ctillBox.getChildren())
+        if (auto* l = dynamic_cast<Label*>(c))
+            fore = l;
+    ASSERT_NE(fore, nullptr);
+    const Component::SafePointer<Label> gammal(fore);
+    Component fonster;
+    fonster.addAndMakeVisible(p);
+    EXPECT_EQ(gammal.getComponent(), nullptr); // the box made its label anew
+    p.languageButton.onClick();
+    ASSERT_TRUE(sprak::lage());
+    for (auto* c : p.ctillBox.getChildren())
+        if (auto* l = dynamic_cast<Label*>(c))
+            EXPECT_EQ(l->getTooltip(), String::fromUTF8("The selected output drives the clock, limited to 0–5 V."));
+    p.languageButton.onClick();
+    EXPECT_EQ(p.ctillBox.getTooltip(), String::fromUTF8(p.sourceTooltips.at(&p.ctillBox).toRawUTF8()));
+    fonster.removeChildComponent(&p);
+}
