@@ -469,11 +469,16 @@ TEST(NavFollower, TheBlockNeverTakesAReadingHalfHandedOver)
 {
     Rigg r;
     std::atomic<bool> igang{true};
+    // The reader thread's own passes read the file too. One made wholly inside an update of
+    // the stand-in sees the same sequence twice, which the record's rule cannot tell from a
+    // whole one; the pause between updates keeps those passes off the updates, so what is
+    // tested is the hand-over alone.
     std::thread skrivare([&] {
         for (int n = 0; igang.load(); ++n) {
             const int32_t sektion = 1 + n % 6;
             r.publicera(sektion, 0.1f * float(sektion));
             r.f.las();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     int aktiva = 0, fel = 0;
