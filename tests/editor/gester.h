@@ -2,6 +2,7 @@
 // What the host hears from the editor: every parameter write as a gesture begin, a value and a
 // gesture end, read back as (identifier, value in the parameter's own units).
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,5 +67,17 @@ struct Lyssnare : juce::AudioProcessorListener {
     juce::AudioProcessor& proc;
     std::vector<Hand> logg;
 };
+
+// The identifiers whose values differ between two readings of every parameter.
+inline std::set<std::string> andrade(juce::AudioProcessor& proc, const std::vector<float>& fore,
+                                     const std::vector<float>& efter)
+{
+    std::set<std::string> s;
+    const auto& alla = proc.getParameters();
+    for (int i = 0; i < alla.size(); ++i)
+        if (fore[size_t(i)] != efter[size_t(i)])
+            s.insert(dynamic_cast<juce::AudioProcessorParameterWithID*>(alla[i])->paramID.toStdString());
+    return s;
+}
 
 } // namespace gester

@@ -23,16 +23,6 @@ void klicka(Button& b, const std::function<bool()>& klart)
         bild::pumpa(2);
 }
 
-std::set<std::string> andrade(TvinneProcessor& proc, const std::vector<float>& fore, const std::vector<float>& efter)
-{
-    std::set<std::string> s;
-    const auto& alla = proc.getParameters();
-    for (int i = 0; i < alla.size(); ++i)
-        if (fore[size_t(i)] != efter[size_t(i)])
-            s.insert(dynamic_cast<AudioProcessorParameterWithID*>(alla[i])->paramID.toStdString());
-    return s;
-}
-
 std::set<std::string> idn(const gester::Lista& l)
 {
     std::set<std::string> s;
@@ -115,7 +105,7 @@ TEST(PanelAktioner, PanicRaisesItsRequestDropsWhatIsPendingAndZeroesTheWandering
                                   {"tv2_10", 0}, {"tv2_11", 0}, {"tv2_12", 0}, {"tv2_13", 0}, {"tv2_31", 0},
                                   {"tv2_25", 0}, {"kall", 0},   {"kryp", 0}};
     EXPECT_EQ(hort.skrivningar(), vantat);
-    for (const auto& id : andrade(pr, varden, prov.alla()))
+    for (const auto& id : gester::andrade(pr, varden, prov.alla()))
         EXPECT_TRUE(idn(vantat).count(id)) << id << " changed";
     for (const auto& [id, v] : fore)
         EXPECT_EQ(prov.varde(id), idn(vantat).count(id) ? 0.0f : v) << id;
@@ -318,7 +308,7 @@ TEST(PanelAktioner, SlumpFollowsItsModelForSeveralSeedsAndLocks)
                         const auto vantat = modell(rad, fro, last, range5, tidPa);
                         EXPECT_EQ(fick, vantat) << namn(rad) << " seed " << fro << " range5 " << range5 << " tidPa "
                                                 << tidPa << " locks " << last[1] << last[0];
-                        for (const auto& id : andrade(*sp.prov.proc, fore, sp.prov.alla()))
+                        for (const auto& id : gester::andrade(*sp.prov.proc, fore, sp.prov.alla()))
                             EXPECT_TRUE(idn(vantat).count(id)) << namn(rad) << ": " << id << " changed";
                     }
 

@@ -29,17 +29,6 @@ Heltal heltal(const gester::Lista& l)
     return h;
 }
 
-// The identifiers whose values differ between two readings of every parameter.
-std::set<std::string> andrade(TvinneProcessor& proc, const std::vector<float>& fore, const std::vector<float>& efter)
-{
-    std::set<std::string> s;
-    const auto& alla = proc.getParameters();
-    for (int i = 0; i < alla.size(); ++i)
-        if (fore[size_t(i)] != efter[size_t(i)])
-            s.insert(dynamic_cast<AudioProcessorParameterWithID*>(alla[i])->paramID.toStdString());
-    return s;
-}
-
 std::set<std::string> idn(const Heltal& h)
 {
     std::set<std::string> s;
@@ -159,7 +148,7 @@ TEST(PanelKablar, PressesOnTheJacksFollowTheClickTable)
         EXPECT_EQ(tryck(p, f.var, kVanster), &p) << f.vad << ": a child took the press";
         EXPECT_EQ(heltal(hort.skrivningar()), f.skrivet) << f.vad;
         EXPECT_TRUE(lika(lasKablar(prov), f.efter)) << f.vad;
-        for (const auto& id : andrade(*prov.proc, fore, prov.alla()))
+        for (const auto& id : gester::andrade(*prov.proc, fore, prov.alla()))
             EXPECT_TRUE(idn(f.skrivet).count(id)) << f.vad << ": " << id << " changed";
         EXPECT_FALSE(p.aboutOverlay.isVisible()) << f.vad;
         EXPECT_EQ(menyer(), 0) << f.vad;
@@ -337,7 +326,7 @@ TEST(PanelKablar, MenuResultsWriteAsTheTableSays)
         TvinnePanel::kabelVal(&p, f.steg - 1, f.r, f.resultat);
         EXPECT_EQ(heltal(hort.skrivningar()), f.skrivet) << f.vad;
         EXPECT_TRUE(lika(lasKablar(prov), f.efter)) << f.vad;
-        for (const auto& id : andrade(*prov.proc, fore, prov.alla()))
+        for (const auto& id : gester::andrade(*prov.proc, fore, prov.alla()))
             EXPECT_TRUE(idn(f.skrivet).count(id)) << f.vad << ": " << id << " changed";
         EXPECT_GE(hela, 1) << f.vad << ": the whole panel repaints in every case";
     }
