@@ -66,7 +66,7 @@ uint32_t Capture::tempoMikros(double bpm) noexcept
 bool Capture::bild(double bpm, std::vector<uint8_t>& out) const
 {
     out.clear();
-    const uint64_t n = count.load();
+    const uint64_t n = count.load(std::memory_order_acquire);
     if (n == 0)
         return false;
 
@@ -82,7 +82,7 @@ bool Capture::bild(double bpm, std::vector<uint8_t>& out) const
     bool haller[16][128] = {};
     int64_t bas = 0;
     for (uint64_t k = forsta; k < n; ++k) {
-        const uint64_t e = ring[k % kRing].load();
+        const uint64_t e = ring[k % kRing].load(std::memory_order_relaxed);
         const int64_t tick = int64_t(e >> 24);
         if (k == forsta)
             bas = tick;
@@ -99,8 +99,11 @@ bool Capture::bild(double bpm, std::vector<uint8_t>& out) const
         seq.push_back({tick - bas, {uint8_t(status), d1, d2}, uint8_t(len)});
     }
 
-    // The writer may have reused a slot of the window while it was copied.
-    if (count.load() > slut)
+    // The writer may have reused a slot of the window while it was copied: it marks the start
+    // of an entry before its slot, so a slot read new shows as a mark past the window. (The
+    // count alone misses the one being written into the oldest slot.)
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (started.load(std::memory_order_relaxed) > slut)
         return false;
 
     int64_t senast = 0;

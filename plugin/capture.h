@@ -16,7 +16,8 @@ struct Capture {
     static constexpr int kTpq = 960; // ticks per quarter note
 
     std::atomic<uint64_t> ring[kRing];
-    std::atomic<uint64_t> count{0};
+    std::atomic<uint64_t> count{0};   // entries written
+    std::atomic<uint64_t> started{0}; // entries begun: a reader seeing more than it read knows a slot may be new
     double clock = 0.0; // ticks at the start of the current block; audio thread only
 
     Capture() noexcept;
@@ -28,13 +29,16 @@ struct Capture {
             | uint64_t(data2 & 0xFF);
     }
 
-    // Audio thread, the only writer: the slot first, then the count, so a reader that has seen
-    // the count sees the entry.
+    // Audio thread, the only writer: the start mark, the slot, then the count, so a reader that
+    // has seen the count sees the entry, and one that read a slot being reused sees the mark.
+    // Plain stores on this hardware: the fences order them for the reader without a locked one.
     void logga(uint64_t entry) noexcept
     {
-        const uint64_t k = count.load();
-        ring[k % kRing].exchange(entry);
-        count.exchange(k + 1);
+        const uint64_t k = count.load(std::memory_order_relaxed);
+        started.store(k + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        ring[k % kRing].store(entry, std::memory_order_relaxed);
+        count.store(k + 1, std::memory_order_release);
     }
 
     // Tempo in microseconds per quarter note, the tempo limited to 10..500 beats per minute.

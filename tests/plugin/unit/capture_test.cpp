@@ -254,4 +254,25 @@ TEST(Capture, AWindowOverwrittenWhileItIsReadIsDropped)
     EXPECT_GT(falska, 0);
 }
 
+// The writer stopped between its slot and its count, as a reader may find it: the slot of the
+// window's oldest entry already holds the next one, so the window is not whole and must be
+// refused; had the reader looked before the slot changed, the same count gives a good file.
+TEST(Capture, AWindowWhoseOldestSlotIsBeingReusedIsDropped)
+{
+    for (const int vantar : {40000, 32768}) {
+        auto c = ny();
+        for (int k = 0; k < vantar; ++k)
+            logga(*c, k, 0xB0, 1, 0);
+        Bytes b;
+        EXPECT_TRUE(c->bild(120.0, b)) << vantar;
+        const uint64_t n = c->count.load();
+        c->started.store(n + 1);
+        c->ring[n % Capture::kRing].store(Capture::packa(int64_t(n), 0xB0, 1, 0));
+        EXPECT_FALSE(c->bild(120.0, b)) << vantar;
+        EXPECT_TRUE(b.empty());
+        c->count.store(n + 1);
+        EXPECT_TRUE(c->bild(120.0, b)) << vantar << ": finished, the window moved on";
+    }
+}
+
 } // namespace
