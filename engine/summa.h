@@ -17,30 +17,36 @@ inline int64_t summaUnder(double& x, double c, double lim, int64_t n) noexcept
 {
     int64_t done = 0;
     while (done < n) {
-        if (x >= 0x1p-1000 && x < 0x1p1000 && c > 0.0 && c < x) {
-            // x in [2^E, 2^(E+1)) for its biased exponent E; the grid there is 2^(E-52).
+        // Below 2^-960 the grid's ulp would not be a normal double; there one at a time.
+        if (x >= 0x1p-960 && x < 0x1p1000 && c > 0.0 && c < x) {
+            // x in [2^E, 2^(E+1)) for its biased exponent E; the grid there is u = 2^(E-52), and
+            // dividing by u is multiplying by its reciprocal, to the same double.
             uint64_t b;
             std::memcpy(&b, &x, sizeof b);
             const uint64_t E = b >> 52; // x is positive and normal
-            const uint64_t ub = (E - 52) << 52, tb = (E + 1) << 52;
-            double u, p2;
+            const uint64_t ub = (E - 52) << 52, vb = (2046 - (E - 52)) << 52, tb = (E + 1) << 52;
+            double u, perU, p2;
             std::memcpy(&u, &ub, sizeof u);
+            std::memcpy(&perU, &vb, sizeof perU);
             std::memcpy(&p2, &tb, sizeof p2);
-            const double q = c / u; // exact: a power of two apart
+            const double q = c * perU; // exact: a power of two apart
             const double fl = q < 0x1p52 ? (double) (int64_t) q : 0.0; // q is positive: its floor
             if (q < 0x1p52 && q - fl != 0.5) {
                 const double k = q - fl < 0.5 ? fl : fl + 1.0;
                 const double top = p2 - u;
-                const double room = (top - x) / u; // whole, exact
+                const double room = (top - x) * perU; // whole, exact
                 if (k == 0.0) {
                     // Each sum is x again.
                     if (!(x < lim)) return done;
                     return n;
                 }
-                const int64_t inBand = (int64_t) room / (int64_t) k;
+                // The sums left, or as many as stay inside the band; the product is compared
+                // whole, as both are below 2^53 where it matters.
+                const int64_t want = n - done;
+                const int64_t inBand = (double) want * k <= room ? want : (int64_t) room / (int64_t) k;
                 if (inBand >= 2) {
                     const double r = k * u;
-                    int64_t s = n - done < inBand ? n - done : inBand;
+                    int64_t s = inBand;
                     bool stopped = false;
                     if (!(x + (double) s * r < lim)) {
                         // The last s whose sum stays below lim, near the quotient and checked.

@@ -51,6 +51,10 @@ TEST(Summa, ManyAdditionsAtOnceGiveTheSameDoubleAsOneAtATime)
             for (const double lim : {0.9999999999, 4.0 - 1e-10, inf, nan, x0, x0 + 0.01})
                 for (const int64_t n : {0, 1, 2, 63, 64, 4096, 100000})
                     jamfor(x0, c, lim, n);
+    // Sums so small that their grid would be no normal double, and the smallest increments.
+    for (const double x0 : {1e-300, 0x1p-970, 0x1p-960, 0x1.8p-958})
+        for (const double c : {1e-305, 1e-301, 4.9e-324, 0x1p-1000})
+            jamfor(x0, c, inf, 1000);
 
     // Random values over many scales, and increments that lie halfway between two grid steps.
     std::mt19937_64 g(12345);
