@@ -16,7 +16,15 @@ float unit(float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 // A share 0..1 scaled to 0..top and rounded, halves away from zero.
 int32_t scaled(int32_t top, float h) noexcept
 {
-    const int32_t v = (int32_t) std::lroundf((float) top * h);
+    const float y = (float) top * h;
+    int32_t v;
+    if (y >= 0.0f && y < 8388608.0f) {
+        // lroundf written out for the common case, where the fraction is exact.
+        v = (int32_t) y;
+        if (y - (float) v >= 0.5f) ++v;
+    } else {
+        v = (int32_t) std::lroundf(y);
+    }
     return v < 0 ? 0 : (v > top ? top : v);
 }
 
@@ -63,8 +71,12 @@ void MidiEngine::portamento(const Motor& m, const Panel& p, Utskick& ut) noexcep
 
 void MidiEngine::controllers(const Motor& m, const Panel& p, Utskick& ut) noexcept
 {
-    const float a = m.outA + m.drift(p, 0);
-    const float b = m.outB + m.drift(p, 1);
+    // A channel's drift is asked only when an output sends it: each costs a handful of sines.
+    const auto sends = [this](int i) { return dest[i] == 2 || dest[i] == 3; };
+    const bool needA = sends(0) || sends(3);
+    const bool needB = sends(1) || sends(3);
+    const float a = needA ? m.outA + m.drift(p, 0) : 0.0f;
+    const float b = needB ? m.outB + m.drift(p, 1) : 0.0f;
     const float c = (gateC && m.gateRemaining <= 0) ? 0.0f : m.voltsC;
     const float k = p.fine ? 1.0f / 12.0f : 1.0f;
     const float ab = a + k * b;

@@ -59,6 +59,20 @@ int64_t MidiEngine::quietBound(const Motor& m, const Panel& p, int64_t most) noe
     if (most <= 0 || !m.quiet(p)) return 0;
     if (navMute) return most;
     int64_t k = most;
+    if (armed) {
+        // Portamento must have read this step, and the controllers wait for their 64th sample
+        // or, under C DUTY, the gate's edge. Asked first: a run that ended for the controllers
+        // is followed by their sample, which needs no look at the voices.
+        if (m.step != portaStep) return 0;
+        if (ccStill && (m.step != ccStep || m.gearIdxB != ccGearB || m.gearIdxC != ccGearC)) ccStill = false;
+        if (!ccStill && 63 - ccCounter < k) k = 63 - ccCounter;
+        if (gateC) {
+            const bool g = m.gateRemaining > 0;
+            if (g != lastGate) return 0;
+            if (g && m.gateRemaining - 1 < k) k = m.gateRemaining - 1;
+        }
+        if (k <= 0) return 0;
+    }
     if (occupied != 0) {
         const int64_t cap = p.gridMode && deep[djupnr::maxnot] != 0 ? gateCap(m) : std::numeric_limits<int64_t>::max();
         for (uint32_t bits = occupied; bits != 0; bits &= bits - 1) {
@@ -78,18 +92,6 @@ int64_t MidiEngine::quietBound(const Motor& m, const Panel& p, int64_t most) noe
                 if ((int64_t) x - 1 < k) k = (int64_t) x - 1;
             }
             if (k <= 0) return 0;
-        }
-    }
-    if (armed) {
-        // Portamento must have read this step, and the controllers wait for their 64th sample
-        // or, under C DUTY, the gate's edge.
-        if (m.step != portaStep) return 0;
-        if (ccStill && (m.step != ccStep || m.gearIdxB != ccGearB || m.gearIdxC != ccGearC)) ccStill = false;
-        if (!ccStill && 63 - ccCounter < k) k = 63 - ccCounter;
-        if (gateC) {
-            const bool g = m.gateRemaining > 0;
-            if (g != lastGate) return 0;
-            if (g && m.gateRemaining - 1 < k) k = m.gateRemaining - 1;
         }
     }
     return k > 0 ? k : 0;

@@ -113,9 +113,17 @@ float begransaDeep(int i, float v) noexcept { return limit(v, kGranser.deep[i]);
 void Emit::operator()(int status, int data1, int data2, int sampleOffset) const noexcept
 {
     Capture& c = *p->capture;
-    // An absurd tempo can carry the clock past what a tick holds; such a tick is no time at all.
-    const double t = std::round(c.clock + double(sampleOffset) * p->ticksPerSample);
-    const int64_t tick = (t >= 0.0 && t < 0x1p62) ? int64_t(t) : 0;
+    // The nearest tick, halves up (the clock is not negative). An absurd tempo can carry the
+    // clock past what a tick holds; such a tick is no time at all. Written out rather than
+    // std::round, a library call in every message: below 2^52 the fraction is exact, above it
+    // every double is whole.
+    const double t = c.clock + double(sampleOffset) * p->ticksPerSample;
+    int64_t tick = 0;
+    if (t >= 0.0 && t < 0x1p62) {
+        tick = int64_t(t);
+        if (t - double(tick) >= 0.5)
+            ++tick;
+    }
     c.logga(Capture::packa(tick, status, data1, data2));
     ++*antal;
     // The framework's buffer sizes an event by its status byte and has no size for a data byte.
