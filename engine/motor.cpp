@@ -10,6 +10,34 @@ namespace {
 
 int32_t posMod(int32_t v, int32_t m) noexcept { return ((v % m) + m) % m; }
 
+// sin(x) to within 1e-15 for |x| below 800,000: the quarter turn found with pi/2 in three
+// parts (the first two of 33 bits, so that k times them is exact), then Taylor on it. False
+// where it does not hold.
+bool sinNara(double x, double& s) noexcept
+{
+    if (!(std::fabs(x) < 800000.0))
+        return false;
+    constexpr double kTvaGenomPi = 6.36619772367581382433e-01;
+    constexpr double kP1 = 1.57079632673412561417e+00;
+    constexpr double kP2 = 6.07710050630396597660e-11;
+    constexpr double kP3 = 2.02226624879595063154e-21;
+    const double q = x * kTvaGenomPi;
+    const int64_t k = (int64_t) (q >= 0.0 ? q + 0.5 : q - 0.5);
+    const double kd = (double) k;
+    const double r = ((x - kd * kP1) - kd * kP2) - kd * kP3;
+    const double r2 = r * r;
+    double v;
+    if ((k & 1) == 0) {
+        v = r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800
+                + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0)))))));
+    } else {
+        v = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800
+                + r2 * (1.0 / 479001600.0 + r2 * (-1.0 / 87178291200.0 + r2 * (1.0 / 20922789888000.0))))))));
+    }
+    s = (k & 2) == 0 ? v : -v;
+    return true;
+}
+
 } // namespace
 
 float Motor::draw() noexcept
@@ -43,25 +71,42 @@ float Motor::drift(const Panel& p, int32_t channel) const noexcept
 {
     if (!(p.kall > 0.0f)) return 0.0f;
     const double t = elapsed;
-    // Both channels, and the voices after the controllers, ask at the same moment: the sums
-    // are kept for it, the same doubles as computed anew.
+    // Both channels, and the voices after the controllers, ask at the same moment: the
+    // answers are kept for it.
     if (!(driftMemo.t == t)) {
         driftMemo.t = t;
         driftMemo.e = std::exp(-t / 30.0);
         driftMemo.has[0] = driftMemo.has[1] = false;
     }
     const bool memo = channel == 0 || channel == 1;
-    if (memo && driftMemo.has[channel]) return (float) (driftMemo.sum[channel] * p.kall);
+    if (memo && driftMemo.has[channel] && driftMemo.kall[channel] == p.kall) return driftMemo.value[channel];
     const double c = 1.37 * channel;
     const double e = driftMemo.e;
-    const double slow = 0.25 * e * (0.6 * std::sin(0.23 * t + c) + 0.4 * std::sin(0.071 * t + 2.0 * c + 1.0) + 1.0);
-    const double fast = 0.015 * e * (0.5 * std::sin(1.9 * t + c) + 0.5 * std::sin(0.61 * t + 3.1 * c));
-    const double sum = slow + fast;
+    const double x1 = 0.23 * t + c, x2 = 0.071 * t + 2.0 * c + 1.0, x3 = 1.9 * t + c, x4 = 0.61 * t + 3.1 * c;
+    const auto varde = [e, &p](double s1, double s2, double s3, double s4) {
+        const double slow = 0.25 * e * (0.6 * s1 + 0.4 * s2 + 1.0);
+        const double fast = 0.015 * e * (0.5 * s3 + 0.5 * s4);
+        return (float) ((slow + fast) * p.kall);
+    };
+    // Each step from the sines to the float never decreases as a sine grows, so where the value
+    // is the same with every sine 1e-12 below and above its own (far more than the library's
+    // sine and the one here differ), it is the library's value too; else the library decides.
+    constexpr double kMarg = 1e-12;
+    double s1, s2, s3, s4;
+    float v = 0.0f;
+    bool known = false;
+    if (sinNara(x1, s1) && sinNara(x2, s2) && sinNara(x3, s3) && sinNara(x4, s4)) {
+        v = varde(s1 - kMarg, s2 - kMarg, s3 - kMarg, s4 - kMarg);
+        known = v == varde(s1 + kMarg, s2 + kMarg, s3 + kMarg, s4 + kMarg);
+    }
+    if (!known)
+        v = varde(std::sin(x1), std::sin(x2), std::sin(x3), std::sin(x4));
     if (memo) {
-        driftMemo.sum[channel] = sum;
+        driftMemo.value[channel] = v;
+        driftMemo.kall[channel] = p.kall;
         driftMemo.has[channel] = true;
     }
-    return (float) (sum * p.kall);
+    return v;
 }
 
 void Motor::stoppa() noexcept

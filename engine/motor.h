@@ -266,11 +266,12 @@ private:
         outB = b;
     }
 
-    // drift()'s sums at the drift clock's last reading.
+    // drift()'s answers at the drift clock's last reading, with the amount they were for.
     struct DriftMemo {
         double t = std::numeric_limits<double>::quiet_NaN();
         double e = 0.0;
-        double sum[2] = {};
+        float value[2] = {};
+        float kall[2] = {};
         bool has[2] = {};
     };
     mutable DriftMemo driftMemo;

@@ -1,6 +1,7 @@
 // The step motor sample by sample: step timing, trigger delay, gate, glide, gears, drift.
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -387,6 +388,50 @@ TEST(MotorDrift, ColdStartFigures)
     MotorRig clock;
     clock.run(48000);
     EXPECT_NEAR(clock.motor.elapsed, 1.0, 1e-9);
+}
+
+// The drift is the formula with the C library's sines, to the bit, at any time of the clock
+// and any amount: early and late, past where the quick sines stop, at amounts that make the
+// value tiny, and a fine walk through the stretch where the sum comes nearest to zero for its
+// size (t about 369.9 s), where the float lies closest to its rounding edges.
+TEST(MotorDrift, TheValueIsTheFormulaToTheBit)
+{
+    const auto formel = [](double t, int ch, float kall) {
+        const double c = 1.37 * ch;
+        const double e = std::exp(-t / 30.0);
+        const double slow = 0.25 * e * (0.6 * std::sin(0.23 * t + c) + 0.4 * std::sin(0.071 * t + 2.0 * c + 1.0) + 1.0);
+        const double fast = 0.015 * e * (0.5 * std::sin(1.9 * t + c) + 0.5 * std::sin(0.61 * t + 3.1 * c));
+        return (float) ((slow + fast) * kall);
+    };
+    MotorRig rig;
+    std::vector<double> tider;
+    for (double t = 0.0; t < 600.0; t += 1.0 / 4800.0)
+        tider.push_back(t);
+    for (double t = 369.0; t < 371.0; t += 1.0 / 480000.0)
+        tider.push_back(t);
+    for (int i = 0; i < 200000; ++i)
+        tider.push_back(std::ldexp(1.0 + (i % 997) / 997.0, i % 24)); // up to 16.7 million seconds
+    int olika = 0;
+    for (const float kall : {1.0f, 0.37f, 1e-3f, 1e-30f}) {
+        rig.panel.kall = kall;
+        for (size_t i = 0; i < tider.size(); i += (kall == 1.0f ? 1 : 7)) {
+            rig.motor.elapsed = tider[i];
+            for (const int ch : {0, 1}) {
+                const float v = rig.motor.drift(rig.panel, ch);
+                const float want = formel(tider[i], ch, kall);
+                if (std::memcmp(&v, &want, sizeof v) != 0 && ++olika < 10)
+                    ADD_FAILURE() << "t " << tider[i] << " channel " << ch << " amount " << kall << ": " << v << " not " << want;
+            }
+        }
+    }
+    EXPECT_EQ(olika, 0);
+    // Asked again at the same moment with another amount, it answers for that amount.
+    rig.motor.elapsed = 3.0;
+    rig.panel.kall = 1.0f;
+    const float hel = rig.motor.drift(rig.panel, 1);
+    rig.panel.kall = 0.5f;
+    EXPECT_EQ(rig.motor.drift(rig.panel, 1), formel(3.0, 1, 0.5f));
+    EXPECT_NE(rig.motor.drift(rig.panel, 1), hel);
 }
 
 TEST(MotorResets, StopFullResetAndCreepClear)
