@@ -1,6 +1,7 @@
 // The step motor's per-sample tick, channel values, start/stop, drift, generator and resets.
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/motor.h"
 
@@ -10,31 +11,38 @@ namespace {
 
 int32_t posMod(int32_t v, int32_t m) noexcept { return ((v % m) + m) % m; }
 
-// sin(x) to within 1e-15 for |x| below 800,000: the quarter turn found with pi/2 in three
-// parts (the first two of 33 bits, so that k times them is exact), then Taylor on it. False
-// where it does not hold.
-bool sinNara(double x, double& s) noexcept
+// sin of two arguments at once to within 1e-15 for |x| below 800,000, without a branch: the
+// half turn found with pi in three parts (the first two of 33 bits, so that k times them is
+// exact), then Taylor to the 19th power on it and the sign of the half turn. False where it
+// does not hold.
+using Par = double __attribute__((vector_size(16)));
+using ParBitar = uint64_t __attribute__((vector_size(16)));
+
+bool sinNara(double xa, double xb, double& sa, double& sb) noexcept
 {
-    if (!(std::fabs(x) < 800000.0))
+    if (!(std::fabs(xa) < 800000.0 && std::fabs(xb) < 800000.0))
         return false;
-    constexpr double kTvaGenomPi = 6.36619772367581382433e-01;
-    constexpr double kP1 = 1.57079632673412561417e+00;
-    constexpr double kP2 = 6.07710050630396597660e-11;
-    constexpr double kP3 = 2.02226624879595063154e-21;
-    const double q = x * kTvaGenomPi;
-    const int64_t k = (int64_t) (q >= 0.0 ? q + 0.5 : q - 0.5);
-    const double kd = (double) k;
-    const double r = ((x - kd * kP1) - kd * kP2) - kd * kP3;
-    const double r2 = r * r;
-    double v;
-    if ((k & 1) == 0) {
-        v = r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800
-                + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0)))))));
-    } else {
-        v = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800
-                + r2 * (1.0 / 479001600.0 + r2 * (-1.0 / 87178291200.0 + r2 * (1.0 / 20922789888000.0))))))));
-    }
-    s = (k & 2) == 0 ? v : -v;
+    constexpr double kPerPi = 3.18309886183790671538e-01;
+    constexpr double kP1 = 3.14159265346825122833e+00;
+    constexpr double kP2 = 1.21542010126079319532e-10;
+    constexpr double kP3 = 4.04453249759190126308e-21;
+    constexpr double kRunda = 0x1.8p52; // adding it rounds to a whole number in the low bits
+    const Par x = {xa, xb};
+    const Par hel = x * kPerPi + kRunda;
+    const Par k = hel - kRunda;
+    const Par r = ((x - k * kP1) - k * kP2) - k * kP3;
+    const Par r2 = r * r;
+    const Par v = r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880
+                      + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0
+                      + r2 * (1.0 / 355687428096000.0 + r2 * (-1.0 / 121645100408832000.0)))))))));
+    ParBitar vb, hb;
+    std::memcpy(&vb, &v, sizeof vb);
+    std::memcpy(&hb, &hel, sizeof hb);
+    vb ^= (hb & 1) << 63; // an odd half turn turns the sign
+    Par s;
+    std::memcpy(&s, &vb, sizeof s);
+    sa = s[0];
+    sb = s[1];
     return true;
 }
 
@@ -95,7 +103,7 @@ float Motor::drift(const Panel& p, int32_t channel) const noexcept
     double s1, s2, s3, s4;
     float v = 0.0f;
     bool known = false;
-    if (sinNara(x1, s1) && sinNara(x2, s2) && sinNara(x3, s3) && sinNara(x4, s4)) {
+    if (sinNara(x1, x2, s1, s2) && sinNara(x3, x4, s3, s4)) {
         v = varde(s1 - kMarg, s2 - kMarg, s3 - kMarg, s4 - kMarg);
         known = v == varde(s1 + kMarg, s2 + kMarg, s3 + kMarg, s4 + kMarg);
     }

@@ -277,6 +277,10 @@ private:
     mutable DriftMemo driftMemo;
 
     double invRate = 1.0 / 48000.0; // 1 / sampleRate, kept for the drift clock
+    // refresh()'s glide coefficients and the knobs and rate they were made from.
+    float glideKnobA = std::numeric_limits<float>::quiet_NaN(), glideKnobB = std::numeric_limits<float>::quiet_NaN();
+    double glideRateA = 0.0, glideRateB = 0.0;
+    float glideOfA = 1.0f, glideOfB = 1.0f;
     double invRateOf = 48000.0;
 
     double baseRate(const Panel& p) const noexcept;
@@ -322,31 +326,35 @@ private:
         return x;
     }
     // Lowers stop to the edge; false where no edge can be found and each sample must ask.
+    // Inline for the edge already found this step; the search is out of line.
     bool edgeOf(GearEdge& e, double lo, double factor, double frac, int32_t adv, double& stop) const noexcept
     {
         if (!(lo >= 0.0 && lo <= 1.0 && factor > 0.0 && std::fabs(frac) < 1073741824.0
               && triggerOffset >= 0.0 && triggerOffset < 1.0))
             return false;
-        if (!(e.lo <= lo && e.triggerOffset == triggerOffset && e.factor == factor && e.frac == frac && e.adv == adv)) {
-            const auto moves = [&](double ph) { return gearMoves(gearProgress(ph), factor, frac, adv); };
-            double edge;
-            if (!moves(1.0)) {
-                edge = std::numeric_limits<double>::infinity();
-            } else if (moves(lo)) {
-                edge = lo;
-            } else {
-                uint64_t a = bitsOf(lo + 0.0), b = bitsOf(1.0); // a does not move, b does
-                while (b - a > 1) {
-                    const uint64_t m = a + (b - a) / 2;
-                    if (moves(ofBits(m))) b = m;
-                    else a = m;
-                }
-                edge = ofBits(b);
-            }
-            e = {lo, triggerOffset, factor, frac, adv, edge};
-        }
+        if (!(e.lo <= lo && e.triggerOffset == triggerOffset && e.factor == factor && e.frac == frac && e.adv == adv))
+            findEdge(e, lo, factor, frac, adv);
         if (e.edge < stop) stop = e.edge;
         return true;
+    }
+    [[gnu::noinline]] void findEdge(GearEdge& e, double lo, double factor, double frac, int32_t adv) const noexcept
+    {
+        const auto moves = [&](double ph) { return gearMoves(gearProgress(ph), factor, frac, adv); };
+        double edge;
+        if (!moves(1.0)) {
+            edge = std::numeric_limits<double>::infinity();
+        } else if (moves(lo)) {
+            edge = lo;
+        } else {
+            uint64_t a = bitsOf(lo + 0.0), b = bitsOf(1.0); // a does not move, b does
+            while (b - a > 1) {
+                const uint64_t m = a + (b - a) / 2;
+                if (moves(ofBits(m))) b = m;
+                else a = m;
+            }
+            edge = ofBits(b);
+        }
+        e = {lo, triggerOffset, factor, frac, adv, edge};
     }
     bool gear(bool geared, int32_t vaxel, int32_t langd, int32_t& idx, double frac,
               int32_t& adv, bool stepped, bool fire, bool justStarted, bool req) noexcept;

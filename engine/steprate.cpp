@@ -108,8 +108,19 @@ double Motor::tidFaktor(const Panel& p, int32_t s) const noexcept
 
 void Motor::refresh(const Panel& p) noexcept
 {
-    glideA = glideCoefficient(p.portA, sampleRate);
-    glideB = glideCoefficient(p.portB, sampleRate);
+    // The coefficients move only with their knobs and the rate: a library call each, kept.
+    if (!(p.portA == glideKnobA && sampleRate == glideRateA)) {
+        glideKnobA = p.portA;
+        glideRateA = sampleRate;
+        glideOfA = glideCoefficient(p.portA, sampleRate);
+    }
+    if (!(p.portB == glideKnobB && sampleRate == glideRateB)) {
+        glideKnobB = p.portB;
+        glideRateB = sampleRate;
+        glideOfB = glideCoefficient(p.portB, sampleRate);
+    }
+    glideA = glideOfA;
+    glideB = glideOfB;
 
     double r = baseRate(p);
     if (!p.gridMode) {
