@@ -180,18 +180,18 @@ struct Motor {
                 return quietSpan(p, most, each);
         }
         double ph = phase;
-        int64_t j = summaUnder(ph, phaseInc, stop, most);
+        int64_t j = summaUnder(ph, phaseInc, stop, most, bandPhase);
         double t = takt;
-        const int64_t jt = summaUnder(t, tInc, tLim, j);
+        const int64_t jt = summaUnder(t, tInc, tLim, j, bandTakt);
         if (jt < j) {
             // The clock reaches its limit in sample jt + 1, the run's last.
             t = t + tInc;
             j = jt + 1;
             ph = phase;
-            summaUnder(ph, phaseInc, stop, j);
+            summaUnder(ph, phaseInc, stop, j, bandPhase);
         }
         double el = elapsed;
-        summaUnder(el, invRate, std::numeric_limits<double>::infinity(), j);
+        summaUnder(el, invRate, std::numeric_limits<double>::infinity(), j, bandElapsed);
         glidesN(j);
         takt = t;
         phase = ph;
@@ -277,6 +277,8 @@ private:
     mutable DriftMemo driftMemo;
 
     double invRate = 1.0 / 48000.0; // 1 / sampleRate, kept for the drift clock
+    // quietRun's three clocks' grids.
+    SummaBand bandPhase, bandTakt, bandElapsed;
     // refresh()'s glide coefficients and the knobs and rate they were made from.
     float glideKnobA = std::numeric_limits<float>::quiet_NaN(), glideKnobB = std::numeric_limits<float>::quiet_NaN();
     double glideRateA = 0.0, glideRateB = 0.0;

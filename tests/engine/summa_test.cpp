@@ -73,4 +73,36 @@ TEST(Summa, ManyAdditionsAtOnceGiveTheSameDoubleAsOneAtATime)
     }
 }
 
+// One band kept over many calls, as a clock's runs keep it: the sums go on from where the last
+// call left them, across bands, with the increment changing now and then, limits met and
+// missed, and jumps to other values.
+TEST(Summa, AGridKeptBetweenCallsGivesTheSameAsOneAtATime)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::mt19937_64 g(777);
+    std::uniform_int_distribution<int64_t> m(0, 300);
+    std::uniform_real_distribution<double> f(0.0, 1.0);
+    const double incs[] = {1.0 / 6000.0, 1.0 / 48000.0, 120.0 * 16.0 / 48000.0 / 960.0, 0x1p-20 * 3.0, 1e-9};
+    for (int serie = 0; serie < 40; ++serie) {
+        tvinne::SummaBand band;
+        double x = serie % 4 == 0 ? 0.0 : f(g) * 3.0, ref = x;
+        double c = incs[serie % 5];
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 97 == 0)
+                c = incs[size_t(m(g)) % 5];
+            if (i % 211 == 0)
+                x = ref = f(g) * 4.0;
+            const int64_t n = m(g);
+            const double lim = i % 3 == 0 ? inf : x + c * double(m(g));
+            const double start = x;
+            const int64_t ka = tvinne::summaUnder(x, c, lim, n, band);
+            const int64_t kb = enAtGangen(ref, c, lim, n);
+            ASSERT_EQ(ka, kb) << "series " << serie << " call " << i << " from " << start << " c " << c;
+            ASSERT_EQ(bits(x), bits(ref)) << "series " << serie << " call " << i << " from " << start << " c " << c;
+            if (!(x < 4.0))
+                x = ref = 0.0;
+        }
+    }
+}
+
 } // namespace
