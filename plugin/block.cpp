@@ -318,7 +318,7 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     // 6. Clock in.
     int klockHandelse = 0;
     if (d[tvinne::djupnr::klockaIn] != 0) {
-        klockHandelse = ports.transport.exchange(0);
+        klockHandelse = ports.transport.load(std::memory_order_relaxed) != 0 ? ports.transport.exchange(0) : 0;
         const double in = ports.inBpm.load();
         if (in > 0.0)
             panel.bpm = in;
@@ -333,7 +333,7 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
         std::fill(std::begin(engine.heldNotes), std::end(engine.heldNotes), 0);
 
     // 9. Panic ends the block.
-    if (panicPressed.exchange(false)) {
+    if (taBegaran(panicPressed)) {
         midi.clear();
         engine.flush(0, emit);
         for (int c = 0; c < 16; ++c) {
@@ -382,9 +382,9 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     expectedPpq = nastaPpq;
 
     // 15. Requests, refresh and the grid lock.
-    if (stepPressed.exchange(false))
+    if (taBegaran(stepPressed))
         motor.stepRequest = true;
-    if (homePressed.exchange(false))
+    if (taBegaran(homePressed))
         motor.hem();
     motor.refresh(panel);
     if (!t.skipLock)

@@ -2,12 +2,21 @@
 // What the stages of one audio block hand each other: the block's emit, the host's position as
 // read this block, and the transport's verdict.
 
+#include <atomic>
 #include <cstdint>
 
 namespace juce {
 class MidiBuffer;
 }
 class TvinneProcessor;
+
+// Takes a request another thread raised. Looked at first, so a block with none makes no locked
+// exchange: a request raised just after the look is taken next block, as one raised just after
+// the exchange would be.
+inline bool taBegaran(std::atomic<bool>& f) noexcept
+{
+    return f.load(std::memory_order_relaxed) && f.exchange(false);
+}
 
 // The block's MIDI output: every event into the host's buffer and the capture ring, counted.
 struct Emit {

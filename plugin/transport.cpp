@@ -49,12 +49,12 @@ Transport TvinneProcessor::transport(const Spelhuvud& ph, const Blockvarden& u, 
     }
 
     // 3. Requests and changes.
-    const bool reset = resetPressed.exchange(false);
-    const bool resync = resyncRequested.exchange(false);
+    const bool reset = taBegaran(resetPressed);
+    const bool resync = taBegaran(resyncRequested);
     const bool modeAndrad = panel.mode != forraMode;
     const bool gridAndrad = panel.gridMode
         && (!forraGrid || tvinne::synkIndex(panel.speed) != tvinne::synkIndex(forraSpeed));
-    const bool startStop = startStopPressed.exchange(false);
+    const bool startStop = taBegaran(startStopPressed);
     const bool gick = motor.running;
 
     // 4.
