@@ -45,7 +45,8 @@ double stepFactor(float tid, float creep) noexcept
 
 int synkIndex(float speed) noexcept
 {
-    const float f = std::floor(speed * 8.0f);
+    // floor() of a product from 0 to 7 is its whole part: no library call, the same index.
+    const float f = speed * 8.0f;
     if (!(f >= 0.0f)) return 0;
     if (f >= 7.0f) return 7;
     return (int) f;

@@ -328,9 +328,12 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     ticksPerSample = panel.bpm * 16.0 / sampleRate;
     publicera(ports.clockOutBpm, panel.bpm);
 
-    // 8. Held notes are kept only while the setting is on.
-    if (d[tvinne::djupnr::foljAckord] == 0)
+    // 8. Held notes are kept only while the setting is on. Notes are held only in a block
+    // whose input holds them, which marks it, so a list never marked is empty already.
+    if (d[tvinne::djupnr::foljAckord] == 0 && hallerNoter) {
         std::fill(std::begin(engine.heldNotes), std::end(engine.heldNotes), 0);
+        hallerNoter = false;
+    }
 
     // 9. Panic ends the block.
     if (taBegaran(panicPressed)) {
@@ -362,6 +365,8 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
 
     // 10. MIDI input; from here the buffer holds only what the engine sends.
     MidiBlock mb = midiIn(midi, n, u);
+    if (mb.held)
+        hallerNoter = true;
 
     // 11. Transport.
     Transport t = transport(ph, u, klockHandelse, forra.mode, forra.gridMode, forra.speed);

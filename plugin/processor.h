@@ -115,6 +115,7 @@ public:
     bool swapPending = true;
     std::array<uint64_t, 32768> noteQueue{};
     int transpose = 0;
+    bool hallerNoter = false; // the engine's held notes may hold one (audio thread)
     bool expectedPpqValid = false;
     double expectedPpq = 0.0;
     std::atomic<uint32_t> stateGeneration{0};
