@@ -15,10 +15,11 @@ constexpr const char* kFlikNamn[DeepPanel::kFlikar][2] = {
 };
 
 // Deep setting of the skin, which colours the plate.
-constexpr int kSkin = 32;
+constexpr int kSkin = tvinne::djupnr::panel;
 
 // The patch page and its six modules: module i's output setting, and the row its cable spans.
-constexpr int kPatchSida = 2, kModuler = 6, kModulUt = 151, kModulSteg = 5;
+constexpr int kPatchSida = 2, kModuler = tvinne::djupnr::kModuler;
+constexpr int kModulUt = tvinne::djupnr::moduler + 3, kModulSteg = tvinne::djupnr::kModulFalt;
 constexpr float kKabelY = 145.0f, kKabelRad = 108.0f;
 
 } // namespace

@@ -13,9 +13,11 @@ namespace {
 
 // Deep settings whose value names the panel shows in Swedish of its own while Swedish is on;
 // the same number of items, in the same order, as the description's English list.
-constexpr int kRiktning = 0, kSkala = 16, kAckord = 18, kSpelaIn = 25;
-constexpr int kNavForsta = 142, kNavSista = 147;
-constexpr int kModulForsta = 148, kModulSista = 177, kModulFalt = 5;
+namespace dn = tvinne::djupnr;
+constexpr int kRiktning = dn::riktning, kSkala = dn::skala, kAckord = dn::ackordA, kSpelaIn = dn::spelaIn;
+constexpr int kNavForsta = dn::nav, kNavSista = dn::nav + dn::kSektioner - 1;
+constexpr int kModulForsta = dn::moduler, kModulSista = dn::moduler + dn::kModuler * dn::kModulFalt - 1;
+constexpr int kModulFalt = dn::kModulFalt;
 
 constexpr const char* kSvRiktning = "Framåt|Bakåt|Pendel|Slump|Vandring";
 constexpr const char* kSvSkala = "Kromatisk|Moll|Dur|Pentatonisk|Frygisk|Dorisk|Harm. moll|Hirajoshi|Hijaz|Helton|Egen";
@@ -88,28 +90,28 @@ struct Rutnat {
 // In creation order within each page.
 constexpr Rutnat kRutnat[] = {
     // Page 0: chance, ratchet, every N, lock and channel, a row each, a column per step.
-    {0, 34, 60, 12, 21, 62, 104, 128, 104, 128, Prefix::Steg},
+    {0, dn::chans, 60, 12, 21, 62, 104, 128, 104, 128, Prefix::Steg},
     // Page 1: run and mechanics, then skin and wood completing the third row.
-    {1, 0, 16, 6, 21, 62, 208, 186, 208, 186, Prefix::Ingen},
-    {1, 32, 2, 2, 853, 434, 208, 186, 208, 186, Prefix::Ingen},
+    {1, dn::riktning, 16, 6, 21, 62, 208, 186, 208, 186, Prefix::Ingen},
+    {1, dn::panel, 2, 2, 853, 434, 208, 186, 208, 186, Prefix::Ingen},
     // Page 2: a row per module (in 1, in 2, type, output, depth), then the two LFOs.
-    {2, 148, 30, 5, 21, 62, 208, 108, 208, 108, Prefix::Ingen},
-    {2, 21, 2, 1, 1061, 62, 0, 156, 208, 156, Prefix::Ingen},
+    {2, dn::moduler, 30, 5, 21, 62, 208, 108, 208, 108, Prefix::Ingen},
+    {2, dn::lfo1Steg, 2, 1, 1061, 62, 0, 156, 208, 156, Prefix::Ingen},
     // Page 3: scale, tonic, chord, held notes, microtuning; the custom degrees and their cents.
-    {3, 16, 5, 5, 21, 62, 249, 0, 249, 154, Prefix::Ingen},
-    {3, 94, 24, 12, 21, 260, 104, 164, 104, 164, Prefix::Grad},
+    {3, dn::skala, 5, 5, 21, 62, 249, 0, 249, 154, Prefix::Ingen},
+    {3, dn::egen, 24, 12, 21, 260, 104, 164, 104, 164, Prefix::Grad},
     // Page 4: memory, target, morph, chain, bars, variation; the chain slots go with their buttons.
-    {4, 26, 6, 6, 21, 62, 208, 0, 208, 156, Prefix::Ingen},
+    {4, dn::minne, 6, 6, 21, 62, 208, 0, 208, 156, Prefix::Ingen},
     // Page 5: a column per output; clock and recording; grid, note length and A notes only.
-    {5, 118, 16, 4, 21, 62, 208, 120, 208, 120, Prefix::Utgang},
-    {5, 23, 3, 1, 853, 62, 0, 120, 208, 120, Prefix::Ingen},
-    {5, 178, 3, 1, 1061, 62, 0, 120, 208, 120, Prefix::Ingen},
+    {5, dn::utKanal, 16, 4, 21, 62, 208, 120, 208, 120, Prefix::Utgang},
+    {5, dn::klockaIn, 3, 1, 853, 62, 0, 120, 208, 120, Prefix::Ingen},
+    {5, dn::dawRutnat, 3, 1, 1061, 62, 0, 120, 208, 120, Prefix::Ingen},
     // Page 6: the behaviour of each song section.
-    {6, 142, 6, 3, 21, 220, 416, 155, 416, 155, Prefix::Avsnitt},
+    {6, dn::nav, 6, 3, 21, 220, 416, 155, 416, 155, Prefix::Avsnitt},
 };
 
 // The memory page's chain slots, one per memory, each with its store and recall buttons.
-constexpr int kMinnen = 8, kKedjaForsta = 134;
+constexpr int kMinnen = dn::kKedjePlatser, kKedjaForsta = dn::kedjePlats;
 constexpr int kSidaMinne = 4, kSidaMidi = 5, kSidaNav = 6;
 
 template <typename C>

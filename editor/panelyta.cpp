@@ -20,8 +20,8 @@ constexpr const char* kModeNamn[6] = {"STEGAT", "KONTINUERLIGT", "EN GÅNG", "ST
 constexpr const char* kModeTyp[6] = {"3 × 12", "3 × 12", "3 × 12", "1 × 24", "1 × 24", "1 × 24"};
 
 // Deep settings the refresh watches: the skin and its variant, and the six module outputs.
-constexpr int kSkin = 32, kSkinVariant = 33;
-constexpr int kModulUt = 151, kModulSteg = 5;
+constexpr int kSkin = tvinne::djupnr::panel, kSkinVariant = tvinne::djupnr::tra;
+constexpr int kModulUt = tvinne::djupnr::moduler + 3, kModulSteg = tvinne::djupnr::kModulFalt;
 // The patch page of the deep panel, which draws the module outputs.
 constexpr int kPatchSida = 2;
 

@@ -12,7 +12,7 @@ using namespace juce;
 namespace {
 
 // Lock of step 1; steps 2 to 12 follow it.
-constexpr int kLasForsta = 70;
+constexpr int kLasForsta = tvinne::djupnr::sparr;
 
 float radA(tvinne::Slump& s, bool range5)
 {
