@@ -2,7 +2,9 @@
 // TVINNE bundle and a plug-in of the same framework with the same 320 parameters and an empty
 // block, both instantiated in the headless host at 48 kHz, the host's position in every block,
 // at blocks of 64 and 256 frames, the default patch and a busy one (the floor gets the same
-// parameter settings). The two run in turns in one process, so the ratio holds on any machine.
+// parameter settings), and the default patch standing: with the host's transport stopped (the
+// floor stopped too), and with the host playing while the motor stopped itself at its
+// START/STOP IN cable. The two run in turns in one process, so the ratio holds on any machine.
 // A program to read, not a timed test.
 
 #include <algorithm>
@@ -90,23 +92,28 @@ void busy(tvhost::Host& h)
         h.set("tv2_" + std::to_string(kv[0]), float(kv[1]));
 }
 
+// The default patch whose third step is patched to START/STOP IN: with the host playing, the
+// motor stops itself there within the warm-up and stays stopped.
+void halted(tvhost::Host& h) { h.set("k3", 2.0f); }
+
 struct Resultat {
     double sekunder;   // of audio
     double vagg;       // wall-clock seconds
     size_t handelser;  // MIDI events sent
 };
 
-// Plays on from the host's frame, so the transport runs on without a jump between the runs.
-Resultat spela(tvhost::Host& h, uint32_t block, double sekunder, uint64_t& frame)
+// Plays on from the host's frame, so the transport runs on without a jump between the runs;
+// a stopped host stays at its frame and says so in every block.
+Resultat spela(tvhost::Host& h, uint32_t block, double sekunder, uint64_t& frame, bool spelar = true)
 {
     const double perFrame = 120.0 / (60.0 * kRate);
     const auto antal = uint64_t(sekunder * kRate / block);
     size_t handelser = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (uint64_t b = 0; b < antal; ++b, frame += block) {
+    for (uint64_t b = 0; b < antal; ++b, frame += spelar ? block : 0) {
         tvhost::Position p;
         p.frame = int64_t(frame);
-        p.speed = 1.0f;
+        p.speed = spelar ? 1.0f : 0.0f;
         p.beat = double(frame) * perFrame;
         p.bar = int64_t(*p.beat / 4.0);
         p.beatUnit = 4;
@@ -122,7 +129,7 @@ Resultat spela(tvhost::Host& h, uint32_t block, double sekunder, uint64_t& frame
 // One patch at one block size: the plug-in and the floor in turns. Alone,
 // only the plug-in plays (for a profiler).
 int kor(const char* namn, const std::function<void(tvhost::Host&)>& patch, const std::string& uri,
-        uint32_t block, double sek, bool ensam)
+        uint32_t block, double sek, bool ensam, bool spelar = true)
 {
     tvhost::Host tv(uri, kRate, block);
     std::unique_ptr<tvhost::Host> golv;
@@ -140,21 +147,21 @@ int kor(const char* namn, const std::function<void(tvhost::Host&)>& patch, const
     }
     // Warm up: first blocks, caches, the bank.
     uint64_t tvFrame = 0, golvFrame = 0;
-    spela(tv, block, 2.0, tvFrame);
+    spela(tv, block, 2.0, tvFrame, spelar);
     if (golv)
-        spela(*golv, block, 2.0, golvFrame);
+        spela(*golv, block, 2.0, golvFrame, spelar);
     // The factors are the fastest second of each; the ratio is the median over the seconds
     // played side by side, which a machine slowing down for a while moves least.
     double bastaTv = 1e300, bastaGolv = 1e300, ljud = 0.0;
     size_t handelser = 0;
     std::vector<double> kvot;
     for (int i = 0; i < int(sek / kBit); ++i) {
-        const Resultat r = spela(tv, block, kBit, tvFrame);
+        const Resultat r = spela(tv, block, kBit, tvFrame, spelar);
         bastaTv = std::min(bastaTv, r.vagg / r.sekunder);
         handelser += r.handelser;
         ljud += r.sekunder;
         if (golv) {
-            const Resultat g = spela(*golv, block, kBit, golvFrame);
+            const Resultat g = spela(*golv, block, kBit, golvFrame, spelar);
             bastaGolv = std::min(bastaGolv, g.vagg / g.sekunder);
             kvot.push_back((g.vagg / g.sekunder) / (r.vagg / r.sekunder));
         }
@@ -214,7 +221,7 @@ int flod(const std::string& uri, double sek)
 
 int main(int argc, char** argv)
 {
-    // bench_plugin [default|busy|flood|all] [seconds of audio] [block frames|all] [--alone] [--uri URI]
+    // bench_plugin [default|busy|stopped|halted|flood|all] [seconds of audio] [block frames|all] [--alone] [--uri URI]
     std::vector<std::string> pos;
     std::string uri = TVINNE_URI;
     bool ensam = false;
@@ -232,8 +239,9 @@ int main(int argc, char** argv)
     std::vector<uint32_t> block(std::begin(kBlock), std::end(kBlock));
     if (pos.size() > 2 && pos[2] != "all")
         block = {uint32_t(std::strtoul(pos[2].c_str(), nullptr, 10))};
-    if (!(sek >= kBit) || block[0] < 1 || block[0] > 8192 || (vilka != "all" && vilka != "default" && vilka != "busy" && vilka != "flood")) {
-        std::fprintf(stderr, "usage: %s [default|busy|flood|all] [seconds of audio] [block frames|all] [--alone] "
+    if (!(sek >= kBit) || block[0] < 1 || block[0] > 8192 || (vilka != "all" && vilka != "default" && vilka != "busy" && vilka != "stopped" && vilka != "halted"
+            && vilka != "flood")) {
+        std::fprintf(stderr, "usage: %s [default|busy|stopped|halted|flood|all] [seconds of audio] [block frames|all] [--alone] "
                              "[--uri URI]\n", argv[0]);
         return 2;
     }
@@ -256,6 +264,10 @@ int main(int argc, char** argv)
             fel |= kor("default", nullptr, uri, b, sek, ensam);
         if (vilka == "all" || vilka == "busy")
             fel |= kor("busy", busy, uri, b, sek, ensam);
+        if (vilka == "all" || vilka == "stopped")
+            fel |= kor("stopped", nullptr, uri, b, sek, ensam, false);
+        if (vilka == "all" || vilka == "halted")
+            fel |= kor("halted", halted, uri, b, sek, ensam);
     }
     if (vilka == "all" || vilka == "flood")
         fel |= flod(uri, sek);
