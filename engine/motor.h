@@ -62,10 +62,18 @@ struct Motor {
         // Most samples of a run: no request, the trigger fired, no gear moving inside the step and
         // the phase short of its wrap. Only the clock, the gate count and the glides move, with
         // the same arithmetic as the full tick.
-        if (started && running && !stepRequest && triggerState <= 0) {
-            const double next = phase + phaseInc;
-            if (next < 0.9999999999 && gearsStill(p, next)) {
-                phase = next;
+        if (!stepRequest && triggerState <= 0) {
+            if (started && running) {
+                const double next = phase + phaseInc;
+                if (next < 0.9999999999 && gearsStill(p, next)) {
+                    phase = next;
+                    if (gateRemaining > 0) --gateRemaining;
+                    glides();
+                    return false;
+                }
+            } else if (!running && gearsInPlace(p)) {
+                // A standing motor without a request takes no step and its gears keep their
+                // places: the same gate count and glides.
                 if (gateRemaining > 0) --gateRemaining;
                 glides();
                 return false;
@@ -73,11 +81,18 @@ struct Motor {
         }
         return tickFull(p);
     }
-    // Whether the next sample takes tick's quiet path but for the phase's wrap, which quietSpan
-    // checks sample by sample.
-    bool quiet(const Panel&) const noexcept
+    // Whether the next sample takes tick's quiet path, for a running motor but for the phase's
+    // wrap, which quietSpan checks sample by sample.
+    bool quiet(const Panel& p) const noexcept
     {
-        return started && running && !stepRequest && triggerState <= 0 && sampleRate == invRateOf;
+        if (stepRequest || triggerState > 0 || sampleRate != invRateOf) return false;
+        return running ? started : gearsInPlace(p);
+    }
+    // Whether each geared row's place is inside its row already, which a tick would put it.
+    bool gearsInPlace(const Panel& p) const noexcept
+    {
+        return (p.vaxelB == 0 || p.mode >= 3 || gearInPlace(gearIdxB, p.langdB))
+               && (p.vaxelC == 0 || gearInPlace(gearIdxC, p.langdC));
     }
     // Whether neither geared row moves at phase ph: the gears' own arithmetic, without the move.
     bool gearsStill(const Panel& p, double ph) const noexcept
@@ -103,7 +118,15 @@ struct Motor {
         int64_t j = 0;
         const bool gB = p.vaxelB != 0 && p.mode < 3;
         const bool gC = p.vaxelC != 0;
-        if (gB || gC) {
+        if (!running) {
+            // Standing: no phase, no wrap, the gears in place.
+            while (j < most) {
+                el += ir;
+                glides();
+                ++j;
+                if (!each()) break;
+            }
+        } else if (gB || gC) {
             if ((gB && !gearInPlace(gearIdxB, p.langdB)) || (gC && !gearInPlace(gearIdxC, p.langdC))) return 0;
             const double fB = kVaxel[clampI(p.vaxelB, 0, 8)];
             const double fC = kVaxel[clampI(p.vaxelC, 0, 8)];
@@ -158,11 +181,13 @@ struct Motor {
         if (j > 0) bStepped = cStepped = false;
         return j;
     }
-    // quietSpan with a clock of the caller's for its each(): takt gains tInc every sample and
-    // the run ends after the sample that takes it to tLim or past. The sums go many at a time
-    // (summaUnder), to the same bits, and the glides after them.
+    // quietSpan with the block driver's bar clock for its each(): takt gains tInc every sample
+    // of a running motor and the run ends after the sample that takes it to tLim or past; a
+    // standing motor's bar clock stands with it. The sums go many at a time (summaUnder), to
+    // the same bits, and the glides after them.
     int64_t quietRun(const Panel& p, int64_t most, double& takt, double tInc, double tLim) noexcept
     {
+        if (!running) return stillRun(most);
         const auto each = [&takt, tInc, tLim] {
             takt += tInc;
             return !(takt >= tLim);
@@ -195,6 +220,19 @@ struct Motor {
         glidesN(j);
         takt = t;
         phase = ph;
+        elapsed = el;
+        if (gateRemaining > 0) gateRemaining = gateRemaining > j ? gateRemaining - j : 0;
+        if (j > 0) bStepped = cStepped = false;
+        return j;
+    }
+    // Up to `most` quiet samples of a standing motor, where quiet() holds: only the drift clock,
+    // the gate count and the glides move, with the arithmetic of as many ticks.
+    int64_t stillRun(int64_t most) noexcept
+    {
+        if (most <= 0) return 0;
+        double el = elapsed;
+        const int64_t j = summaUnder(el, invRate, std::numeric_limits<double>::infinity(), most, bandElapsed);
+        glidesN(j);
         elapsed = el;
         if (gateRemaining > 0) gateRemaining = gateRemaining > j ? gateRemaining - j : 0;
         if (j > 0) bStepped = cStepped = false;

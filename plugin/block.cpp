@@ -481,11 +481,14 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
             }
         } else if (!flooded) {
             // Samples that can send nothing go in one run, the bar clock stepping with them;
-            // a bar line ends the run, for the next sample to take it.
+            // a bar line ends the run, for the next sample to take it. A standing motor's bar
+            // clock stands, and no bar line is pending after its samples.
             // The bar clock in a local the loop keeps in a register.
             double takt = pf.barClock;
             const int64_t tyst = engine.spanTakt(motor, panel, i, n - i, takt, perSampel, 4.0 - 1e-10);
-            if (tyst > 0 && !(takt >= 4.0 - 1e-10)) {
+            if (tyst > 0 && !motor.running) {
+                barPending = false;
+            } else if (tyst > 0 && !(takt >= 4.0 - 1e-10)) {
                 pf.barClock = takt;
             } else if (tyst > 0) {
                 barPending = true;
