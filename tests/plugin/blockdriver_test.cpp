@@ -1,8 +1,13 @@
 // The block driver in the host: which changes end the sounding notes and which do not, the
 // release of switched-off steps, A notes only, the event-flood guard with the output port as
-// large as it is declared, and bypass.
+// large as it is declared, bypass, and a motor standing while the host stops and moves.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "tests/plugin/spel.h"
 
@@ -190,6 +195,85 @@ TEST(BlockDriver, BypassEndsTheNotesAndPassesNothingThrough)
     ASSERT_TRUE(h->control("enabled", 1.0f));
     const auto pa = s.spela(12500, 500, {120.0, 19500.0 / 24000.0, true, Lage::VarjeBlock});
     EXPECT_EQ(tvtest::notTider(pa.midi), (std::vector<uint64_t>{19500, 24000, 30000}));
+}
+
+
+// The host plays, stops, moves while stopped and plays again from there, in blocks of
+// `block` frames, the position in every block; a MIDI STEG note every 1777 frames, held a third
+// of that. Every change of the transport falls on a block start of every length played.
+std::vector<Ut> staende(uint32_t block)
+{
+    tvhost::Host h(tvtest::kUri, 48000.0, block);
+    EXPECT_TRUE(h.ok()) << h.error();
+    if (!h.ok())
+        return {};
+    const std::pair<const char*, float> satt[] = {
+        {"midisteg", 1}, {"tv2_18", 3}, {"portA", 0.3f}, {"portB", 0.5f}, {"destC", 2}, {"gateC", 1},
+        {"kall", 1}, {"destAB", 1}, {"duty", 0.8f},
+    };
+    for (const auto& [id, v] : satt)
+        h.set(id, v);
+    for (int i = 0; i < 12; ++i) {
+        h.set("tv2_" + std::to_string(46 + i), float(1 + i % 4));
+        h.set("b" + std::to_string(i + 1), 0.9f - 0.06f * float(i));
+    }
+    struct Stracka {
+        uint64_t till;
+        bool spelar;
+        double beat; // at the stretch's first frame
+    };
+    const Stracka strackor[] = {{24000, true, 0.0}, {72000, false, 1.0}, {120000, false, 9.3}, {168000, true, 9.3}};
+    constexpr uint64_t kSteg = 1777;
+    std::vector<Ut> ut;
+    uint64_t gjort = 0;
+    for (const Stracka& s : strackor) {
+        const uint64_t fran = gjort;
+        while (gjort < s.till) {
+            const auto n = uint32_t(std::min<uint64_t>(block, s.till - gjort));
+            tvhost::Position p;
+            p.frame = int64_t(gjort);
+            p.speed = s.spelar ? 1.0f : 0.0f;
+            p.beat = s.beat + (s.spelar ? double(gjort - fran) * 2.0 / 48000.0 : 0.0);
+            p.bar = int64_t(std::floor(*p.beat / 4.0));
+            p.beatUnit = 4;
+            p.beatsPerBar = 4.0f;
+            p.bpm = 120.0f;
+            h.position(p);
+            for (uint64_t f = gjort; f < gjort + n; ++f) {
+                const auto k = uint8_t(55 + (f / kSteg) % 12);
+                if (f % kSteg == 0 && f > 0)
+                    h.midi(uint32_t(f - gjort), {0x90, k, 100});
+                if (f % kSteg == kSteg / 3 && f > kSteg)
+                    h.midi(uint32_t(f - gjort), {0x80, k, 0});
+            }
+            const tvhost::Block b = h.run(n);
+            for (const auto& m : b.midi)
+                ut.push_back({gjort + m.frame, m.bytes});
+            gjort += n;
+        }
+    }
+    return ut;
+}
+
+TEST(BlockDriver, AStandingMotorSendsTheSameWhateverTheBlockLength)
+{
+    const std::vector<Ut> ref = staende(1);
+    // Standing, the MIDI steps play, ratchets and chords with them, and the controllers go on.
+    int noter = 0, styr = 0;
+    for (const Ut& u : ref) {
+        if (u.at < 24000 || u.at >= 120000)
+            continue;
+        noter += tvtest::arNotPa(u) ? 1 : 0;
+        styr += (u.b[0] & 0xF0) == 0xB0 ? 1 : 0;
+    }
+    EXPECT_GE(noter, 60);
+    EXPECT_GE(styr, 40);
+    for (const uint32_t block : {64u, 250u, 1000u, 4000u}) {
+        const std::vector<Ut> ut = staende(block);
+        ASSERT_EQ(ut.size(), ref.size()) << "block " << block;
+        for (size_t i = 0; i < ref.size(); ++i)
+            ASSERT_EQ(ut[i], ref[i]) << "block " << block << ", event " << i;
+    }
 }
 
 } // namespace
