@@ -113,6 +113,28 @@ TEST(RealTime, TheBlocksAllocateNothing)
                   0);
     }
 
+    // A standing motor stepped by MIDI notes inside its blocks, with ratchets, a chord, glides,
+    // drift and C DUTY, the host stopped and moved while stopped.
+    {
+        tvhost::Host h(tvtest::kUri, 48000.0, 4096);
+        const std::pair<const char*, float> satt[] = {{"midisteg", 1}, {"tv2_18", 3}, {"portA", 0.3f}, {"portB", 0.5f},
+                                                      {"destC", 2}, {"gateC", 1}, {"kall", 1}};
+        for (const auto& [id, v] : satt)
+            h.set(id, v);
+        for (int n = 1; n <= 12; ++n)
+            h.set("tv2_" + std::to_string(45 + n), float(1 + n % 4));
+        EXPECT_EQ(raknade(h,
+                          [&h](Spelare& s) {
+                              s.spela(20000, 256, {120.0, 0.0, true, Lage::VarjeBlock});
+                              for (int i = 0; i < 100; ++i) {
+                                  h.midi(uint32_t(37 + i % 400), {0x90, uint8_t(50 + i % 12), 100});
+                                  h.midi(uint32_t(500 + i % 300), {0x80, uint8_t(50 + i % 12), 0});
+                                  s.spela(1024, 1024, {120.0, i < 50 ? 3.0 : 11.5, false, Lage::VarjeBlock});
+                              }
+                          }),
+                  0);
+    }
+
     // A busy patch with every output, chords, ratchets, modules and NRPN, flooding, with
     // incoming notes and controllers and the host changing parameters.
     {
