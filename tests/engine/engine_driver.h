@@ -4,8 +4,11 @@
 // settings into the engine, output settings, one refresh, then the samples). Every
 // emitted message is kept with its absolute sample.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <ostream>
 #include <vector>
@@ -161,6 +164,40 @@ struct EngineRig {
         return r;
     }
 };
+
+// What a motor and an engine keep between samples, to the bit: for runs held against ticks.
+inline void same(const tvinne::Motor& a, const tvinne::Motor& b)
+{
+    EXPECT_EQ(std::memcmp(&a.phase, &b.phase, sizeof a.phase), 0);
+    EXPECT_EQ(std::memcmp(&a.elapsed, &b.elapsed, sizeof a.elapsed), 0);
+    EXPECT_EQ(a.step, b.step);
+    EXPECT_EQ(a.running, b.running);
+    EXPECT_EQ(a.started, b.started);
+    EXPECT_EQ(a.gearIdxB, b.gearIdxB);
+    EXPECT_EQ(a.gearIdxC, b.gearIdxC);
+    EXPECT_EQ(a.gateRemaining, b.gateRemaining);
+    EXPECT_EQ(std::memcmp(&a.outA, &b.outA, sizeof a.outA), 0);
+    EXPECT_EQ(std::memcmp(&a.outB, &b.outB, sizeof a.outB), 0);
+    EXPECT_EQ(a.rng, b.rng);
+}
+
+inline void same(const tvinne::MidiEngine& a, const tvinne::MidiEngine& b)
+{
+    for (int s = 0; s < tvinne::kVoices; ++s) {
+        const tvinne::Voice& x = a.voices[s];
+        const tvinne::Voice& y = b.voices[s];
+        EXPECT_EQ(x.note, y.note) << s;
+        EXPECT_EQ(x.gateLeft, y.gateLeft) << s;
+        EXPECT_EQ(std::memcmp(&x.ratchetCountdown, &y.ratchetCountdown, sizeof(double)), 0) << s;
+        EXPECT_EQ(x.ratchetsLeft, y.ratchetsLeft) << s;
+        EXPECT_EQ(x.sounding, y.sounding) << s;
+    }
+    EXPECT_EQ(a.occupied, b.occupied);
+    EXPECT_EQ(a.ccCounter, b.ccCounter);
+    EXPECT_EQ(a.lastGate, b.lastGate);
+    EXPECT_EQ(a.armed, b.armed);
+    EXPECT_EQ(a.portaValue, b.portaValue);
+}
 
 // The figures the panel's clock gives a SYNK step: samples per step and the note gate.
 inline double stepSamples(double bpm, float speed, double sampleRate)

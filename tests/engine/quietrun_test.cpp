@@ -15,22 +15,35 @@
 namespace {
 
 using tvtest::EngineRig;
+using tvtest::same;
 
 constexpr double kLim = 4.0 - 1e-10;
 
-// The bar clock as the block driver keeps it, one sample at a time or in runs.
-void play(EngineRig& r, double& takt, double inc, int64_t samples, bool runs)
+// What happens before a sample: a STEP or MIDI STEG request, or a panel change.
+struct Handelse {
+    int64_t at;
+    std::function<void(EngineRig&)> gor;
+};
+
+void begaran(EngineRig& r) { r.motor.stepRequest = true; }
+
+// The bar clock as the block driver keeps it, one sample at a time or in runs, up to sample
+// `till`, with the events before their samples; a run never crosses one.
+void spela(EngineRig& r, double& takt, double inc, int64_t till, const std::vector<Handelse>& h, bool runs)
 {
-    for (int64_t n = 0; n < samples; ++n, ++r.now) {
+    size_t nasta = 0;
+    while (nasta < h.size() && h[nasta].at < r.now) ++nasta;
+    while (r.now < till) {
         if (r.now % r.blockSize == 0) r.block();
+        for (; nasta < h.size() && h[nasta].at == r.now; ++nasta) h[nasta].gor(r);
         const int offset = (int) (r.now % r.blockSize);
         if (runs) {
-            const int64_t most = std::min<int64_t>(samples - n, r.blockSize - offset);
+            int64_t most = std::min<int64_t>(till - r.now, r.blockSize - offset);
+            if (nasta < h.size()) most = std::min<int64_t>(most, h[nasta].at - r.now);
             const int64_t q = r.engine.spanTakt(r.motor, r.panel, offset, most, takt, inc, kLim);
             if (q > 0) {
                 if (r.motor.running && takt >= kLim) takt = takt - 4.0 > 0.0 ? takt - 4.0 : 0.0;
-                n += q - 1;
-                r.now += q - 1;
+                r.now += q;
                 continue;
             }
         }
@@ -38,6 +51,29 @@ void play(EngineRig& r, double& takt, double inc, int64_t samples, bool runs)
         if (r.motor.running) {
             takt += inc;
             if (takt >= kLim) takt = takt - 4.0 > 0.0 ? takt - 4.0 : 0.0;
+        }
+        ++r.now;
+    }
+}
+
+void play(EngineRig& r, double& takt, double inc, int64_t samples, bool runs)
+{
+    spela(r, takt, inc, r.now + samples, {}, runs);
+}
+
+// The rig ticked every sample and the one in runs, alike: set up, then started as a transport
+// start does, or left standing.
+void forbered(EngineRig& ticked, EngineRig& runs, int blockSize, const std::function<void(EngineRig&)>& set,
+              bool startar)
+{
+    for (EngineRig* r : {&ticked, &runs}) {
+        r->blockSize = blockSize;
+        set(*r);
+        if (startar) {
+            r->start();
+        } else {
+            r->block();
+            r->engine.reset();
         }
     }
 }
@@ -100,11 +136,7 @@ TEST(QuietRuns, GlidesAndBarClockAsTickingEverySample)
             SCOPED_TRACE(std::string(c.name) + " / block " + std::to_string(blockSize));
             EngineRig ticked;
             EngineRig runs;
-            for (EngineRig* r : {&ticked, &runs}) {
-                r->blockSize = blockSize;
-                c.set(*r);
-                r->start();
-            }
+            forbered(ticked, runs, blockSize, c.set, true);
             // A bar clock step of 120 BPM and one that does not sit on the doubles' grid.
             for (const double inc : {120.0 / 60.0 / 48000.0, 0.1 / 4801.0}) {
                 double taktA = 0.0, taktB = 0.0;
@@ -118,53 +150,12 @@ TEST(QuietRuns, GlidesAndBarClockAsTickingEverySample)
             ASSERT_FALSE(ticked.stream.empty());
             ASSERT_EQ(ticked.stream.size(), runs.stream.size());
             EXPECT_TRUE(ticked.stream == runs.stream);
-            EXPECT_EQ(std::memcmp(&ticked.motor.phase, &runs.motor.phase, sizeof(double)), 0);
-            EXPECT_EQ(std::memcmp(&ticked.motor.elapsed, &runs.motor.elapsed, sizeof(double)), 0);
-            EXPECT_EQ(std::memcmp(&ticked.motor.outA, &runs.motor.outA, sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(&ticked.motor.outB, &runs.motor.outB, sizeof(float)), 0);
-            EXPECT_EQ(ticked.motor.step, runs.motor.step);
-            EXPECT_EQ(ticked.motor.gateRemaining, runs.motor.gateRemaining);
-            EXPECT_EQ(ticked.engine.ccCounter, runs.engine.ccCounter);
+            same(ticked.motor, runs.motor);
+            same(ticked.engine, runs.engine);
         }
     }
 }
 
-
-// What happens before a sample: a STEP or MIDI STEG request, or a panel change.
-struct Handelse {
-    int64_t at;
-    std::function<void(EngineRig&)> gor;
-};
-
-void begaran(EngineRig& r) { r.motor.stepRequest = true; }
-
-// play() up to sample `till`, with the events before their samples; a run never crosses one.
-void spela(EngineRig& r, double& takt, double inc, int64_t till, const std::vector<Handelse>& h, bool runs)
-{
-    size_t nasta = 0;
-    while (nasta < h.size() && h[nasta].at < r.now) ++nasta;
-    while (r.now < till) {
-        if (r.now % r.blockSize == 0) r.block();
-        for (; nasta < h.size() && h[nasta].at == r.now; ++nasta) h[nasta].gor(r);
-        const int offset = (int) (r.now % r.blockSize);
-        if (runs) {
-            int64_t most = std::min<int64_t>(till - r.now, r.blockSize - offset);
-            if (nasta < h.size()) most = std::min<int64_t>(most, h[nasta].at - r.now);
-            const int64_t q = r.engine.spanTakt(r.motor, r.panel, offset, most, takt, inc, kLim);
-            if (q > 0) {
-                if (r.motor.running && takt >= kLim) takt = takt - 4.0 > 0.0 ? takt - 4.0 : 0.0;
-                r.now += q;
-                continue;
-            }
-        }
-        r.engine.tick(r.motor, r.panel, r.sampleRate, offset, r.emitter());
-        if (r.motor.running) {
-            takt += inc;
-            if (takt >= kLim) takt = takt - 4.0 > 0.0 ? takt - 4.0 : 0.0;
-        }
-        ++r.now;
-    }
-}
 
 struct Staende {
     const char* name;
@@ -254,16 +245,7 @@ TEST(QuietRuns, AStandingMotorAsTickingEverySample)
             SCOPED_TRACE(std::string(c.name) + " / block " + std::to_string(blockSize));
             EngineRig ticked;
             EngineRig runs;
-            for (EngineRig* r : {&ticked, &runs}) {
-                r->blockSize = blockSize;
-                c.set(*r);
-                if (c.startar) {
-                    r->start();
-                } else {
-                    r->block();
-                    r->engine.reset();
-                }
-            }
+            forbered(ticked, runs, blockSize, c.set, c.startar);
             // A bar clock at its line: a standing motor leaves it there.
             double taktA = 4.0 - 5e-11, taktB = taktA;
             const double inc = 120.0 / 60.0 / 48000.0;
@@ -276,27 +258,8 @@ TEST(QuietRuns, AStandingMotorAsTickingEverySample)
             ASSERT_GT(ticked.only({0x90}).size(), 12u);
             ASSERT_EQ(ticked.stream.size(), runs.stream.size());
             EXPECT_TRUE(ticked.stream == runs.stream);
-            const tvinne::Motor& a = ticked.motor;
-            const tvinne::Motor& b = runs.motor;
-            EXPECT_EQ(std::memcmp(&a.phase, &b.phase, sizeof(double)), 0);
-            EXPECT_EQ(std::memcmp(&a.elapsed, &b.elapsed, sizeof(double)), 0);
-            EXPECT_EQ(std::memcmp(&a.outA, &b.outA, sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(&a.outB, &b.outB, sizeof(float)), 0);
-            EXPECT_EQ(a.step, b.step);
-            EXPECT_EQ(a.started, b.started);
-            EXPECT_EQ(a.gearIdxB, b.gearIdxB);
-            EXPECT_EQ(a.gearIdxC, b.gearIdxC);
-            EXPECT_EQ(a.gateRemaining, b.gateRemaining);
-            EXPECT_EQ(ticked.engine.ccCounter, runs.engine.ccCounter);
-            EXPECT_EQ(ticked.engine.lastGate, runs.engine.lastGate);
-            EXPECT_EQ(ticked.engine.armed, runs.engine.armed);
-            for (int v = 0; v < tvinne::kVoices; ++v) {
-                EXPECT_EQ(ticked.engine.voices[v].gateLeft, runs.engine.voices[v].gateLeft) << v;
-                EXPECT_EQ(std::memcmp(&ticked.engine.voices[v].ratchetCountdown, &runs.engine.voices[v].ratchetCountdown,
-                                      sizeof(double)),
-                          0)
-                    << v;
-            }
+            same(ticked.motor, runs.motor);
+            same(ticked.engine, runs.engine);
         }
     }
 }
