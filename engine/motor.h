@@ -88,7 +88,7 @@ struct Motor {
         if (stepRequest || triggerState > 0 || sampleRate != invRateOf) return false;
         return running ? started : gearsInPlace(p);
     }
-    // Whether each geared row's place is inside its row already, which a tick would put it.
+    // Whether each geared row's place is inside its row already, where a tick would put it.
     bool gearsInPlace(const Panel& p) const noexcept
     {
         return (p.vaxelB == 0 || p.mode >= 3 || gearInPlace(gearIdxB, p.langdB))

@@ -60,6 +60,14 @@ const Case kCases[] = {
          r.out.dest[3] = 2;
          r.panel.speed = 1.0f;
      }},
+    {"a one-shot run ending, then standing with its glides",
+     [](EngineRig& r) {
+         r.panel.mode = 2;
+         r.panel.portA = 0.7f;
+         r.panel.portB = 0.6f;
+         for (int i = 0; i < 12; ++i) r.panel.b[i] = 0.1f + 0.07f * (float) i;
+         r.out.dest[0] = 2;
+     }},
     {"navigation mute",
      [](EngineRig& r) {
          r.out.navMute = true;
