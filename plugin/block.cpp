@@ -471,7 +471,9 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     for (int i = 0; i < n; ++i) {
         if (barPending)
             taktsteg(i, emit, flooded);
-        if (mb.pos < mb.antal) {
+        // The next queued note is taken at its sample; the samples before it are like any other.
+        const int kommande = mb.pos < mb.antal ? koOffset(noteQueue[size_t(mb.pos)]) : n;
+        if (kommande <= i) {
             bool steg = taKo(i, mb);
             tick(i);
             // Several MIDI-step notes at one offset give one tick each.
@@ -485,7 +487,8 @@ void TvinneProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
             // clock stands, and no bar line is pending after its samples.
             // The bar clock in a local the loop keeps in a register.
             double takt = pf.barClock;
-            const int64_t tyst = engine.spanTakt(motor, panel, i, n - i, takt, perSampel, 4.0 - 1e-10);
+            const int64_t tyst =
+                engine.spanTakt(motor, panel, i, std::min(kommande, n) - i, takt, perSampel, 4.0 - 1e-10);
             if (tyst > 0 && !motor.running) {
                 barPending = false;
             } else if (tyst > 0 && !(takt >= 4.0 - 1e-10)) {
