@@ -407,10 +407,14 @@ TEST(DjupMidi, AnEmptyOrRelativeTmpdirIsTakenAsUnset)
         const char* tmpdir; // null: unset
         const char* mapp;
     };
+    const std::string lang = "/\xc0\x80" + std::string(600, 'A');
     const Fall fall[] = {
         {nullptr, "/tmp"},         {"", "/tmp"},           {"utdata", "/tmp"},   {"./utdata", "/tmp"},
         {"../utdata", "/tmp"},     {"~/utdata", "/tmp"},   {" /utdata", "/tmp"}, {"/var/tmp", "/var/tmp"},
         {"/var/tmp/", "/var/tmp"}, {"/sp\xc3\xa5r", "/sp\xc3\xa5r"},
+        // Not UTF-8: an overlong NUL with a long tail overflowed the framework's String.
+        {lang.c_str(), "/tmp"},
+        {"/sp\xe5r", "/tmp"},
     };
     EgenTmp tmp;
     for (const auto& f : fall) {
