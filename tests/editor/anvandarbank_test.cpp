@@ -17,37 +17,14 @@
 
 #include "presets/preset.h"
 #include "tests/editor/panelprov.h"
+#include "tests/miljovakt.h"
 
 using namespace juce;
 
 namespace {
 
-// One environment variable changed for a test (null removes it) and put back after it.
-class Miljo {
-public:
-    Miljo(const char* namn, const char* varde) : namn_(namn)
-    {
-        if (const char* v = std::getenv(namn))
-            forra_ = v;
-        if (varde != nullptr)
-            setenv(namn, varde, 1);
-        else
-            unsetenv(namn);
-    }
-    ~Miljo()
-    {
-        if (forra_)
-            setenv(namn_.c_str(), forra_->c_str(), 1);
-        else
-            unsetenv(namn_.c_str());
-    }
-
-private:
-    std::string namn_;
-    std::optional<std::string> forra_;
-};
-
-using bild::Vakt;
+using tvtest::Miljo;
+using tvtest::Vakt;
 
 // Runs the message loop until nothing is pending: clicks and text changes arrive through it.
 void tom()

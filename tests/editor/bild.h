@@ -3,15 +3,11 @@
 // reviewed reference pictures, a home of its own per test, and child runs of this binary under
 // another environment.
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -170,31 +166,6 @@ struct EgetHem {
         hem.deleteRecursively();
     }
     juce::File installningar() const { return hem.getChildFile(".config/Quarnvik/ORMSLINGAN.settings"); }
-};
-
-// Ends the run when a step blocks instead of returning.
-class Vakt {
-public:
-    explicit Vakt(const char* vad)
-        : t_([this, vad] {
-              for (int i = 0; i < 2000 && !klar_; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              if (!klar_) {
-                  std::fprintf(stderr, "%s blocked the message thread\n", vad);
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Vakt()
-    {
-        klar_ = true;
-        t_.join();
-    }
-
-private:
-    std::atomic<bool> klar_{false};
-    std::thread t_;
 };
 
 // The language for one test; set directly, as a loaded setting would.

@@ -518,7 +518,13 @@ TEST(DjupMidi, AnExportCutShortByAFullDiskIsAFailure)
 
     EXPECT_FALSE(ok);
     EXPECT_FALSE(taken);
-    EXPECT_LE(f.getSize(), 1000);
+    EXPECT_FALSE(f.exists()) << "the cut file is removed";
+    EXPECT_EQ(tmp.namn(), "");
+    // With room again the same name is free for the next export.
+    ASSERT_TRUE(c->writeNew(f, 120.0, taken));
+    std::vector<uint8_t> bild;
+    ASSERT_TRUE(c->bild(120.0, bild));
+    EXPECT_EQ(f.getSize(), int64(bild.size()));
 }
 
 // Through the server: a real press on the drag button and a move of 12 pixels, made with the

@@ -14,6 +14,7 @@
 
 #include "editor/sprak.h"
 #include "plugin/filer.h"
+#include "tests/miljovakt.h"
 #include "tests/editor/bild.h"
 #include "tests/kommalocale.h"
 
@@ -342,11 +343,7 @@ TEST(Sprak, ASettingsFileThatBlocksOrIsTooLargeIsReadAsMissingAndNeverWritten)
 {
     const bild::EgetHem hem;
     const bild::Sprak sv(false);
-    const char* lang = std::getenv("LANG");
-    const std::string forra = lang ? lang : "";
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    setenv("LANG", "sv_SE.UTF-8", 1);
+    const tvtest::Miljo lcAll("LC_ALL", nullptr), lcMessages("LC_MESSAGES", nullptr), lang("LANG", "sv_SE.UTF-8");
     const auto fil = hem.installningar();
     fil.getParentDirectory().createDirectory();
 
@@ -360,7 +357,7 @@ TEST(Sprak, ASettingsFileThatBlocksOrIsTooLargeIsReadAsMissingAndNeverWritten)
             ASSERT_EQ(::mkfifo(fil.getFullPathName().toRawUTF8(), 0600), 0);
         else
             ASSERT_TRUE(fil.replaceWithData(stor.data(), stor.size()));
-        const bild::Vakt vakt("the settings file");
+        const tvtest::Vakt vakt("the settings file");
         sprak::lage() = true;
         sprak::laddaInstallning();
         EXPECT_FALSE(sprak::lage()) << fifo;
@@ -381,7 +378,6 @@ TEST(Sprak, ASettingsFileThatBlocksOrIsTooLargeIsReadAsMissingAndNeverWritten)
     sprak::lage() = false;
     sprak::laddaInstallning();
     EXPECT_TRUE(sprak::lage());
-    lang ? (void)setenv("LANG", forra.c_str(), 1) : (void)unsetenv("LANG");
 }
 
 // A file the framework cannot parse holds other products' keys: the switch leaves it alone.
@@ -421,15 +417,16 @@ TEST(Sprak, AHomeThatIsNotUtf8GivesNoSettingsFileButTheSwitchHolds)
 {
     const bild::EgetHem hem;
     const bild::Sprak sv(false);
-    const std::string ogiltig = std::string("/\xC0\x80") + std::string(600, 'A');
-    setenv("HOME", ogiltig.c_str(), 1);
-    sprak::lage() = true;
-    sprak::laddaInstallning();
-    EXPECT_EQ(sprak::lage(), sprak::standardEngelska());
-    sprak::sattEngelska(true);
-    EXPECT_TRUE(sprak::lage());
-    sprak::sattEngelska(false);
-    EXPECT_FALSE(sprak::lage());
-    setenv("HOME", hem.hem.getFullPathName().toRawUTF8(), 1);
+    {
+        const std::string ogiltig = std::string("/\xC0\x80") + std::string(600, 'A');
+        const tvtest::Miljo miljo("HOME", ogiltig.c_str());
+        sprak::lage() = true;
+        sprak::laddaInstallning();
+        EXPECT_EQ(sprak::lage(), sprak::standardEngelska());
+        sprak::sattEngelska(true);
+        EXPECT_TRUE(sprak::lage());
+        sprak::sattEngelska(false);
+        EXPECT_FALSE(sprak::lage());
+    }
     EXPECT_FALSE(hem.hem.getChildFile(".config").exists());
 }

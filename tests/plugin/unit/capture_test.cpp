@@ -230,37 +230,6 @@ TEST(Capture, AFullDiskIsReportedAsFailure)
     EXPECT_TRUE(c->write(f, 120.0)) << "room again";
 }
 
-TEST(Capture, AFailedExportWriteLeavesNoPartialFile)
-{
-    auto c = ny();
-    for (int k = 0; k < 4000; ++k)
-        logga(*c, k, 0x90 + (k % 16), k % 128, 100);
-    const juce::File f = tmp("export.mid");
-    f.deleteFile();
-
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    bool taken = true;
-    const bool ok = c->writeNew(f, 120.0, taken);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(taken);
-    EXPECT_FALSE(f.exists()) << "the cut file was removed";
-    ASSERT_TRUE(c->writeNew(f, 120.0, taken)) << "room again";
-    EXPECT_EQ(f.getSize(), juce::int64(bild(*c).size()));
-    // A name already there is someone else's and stays.
-    EXPECT_FALSE(c->writeNew(f, 120.0, taken));
-    EXPECT_TRUE(taken);
-    EXPECT_EQ(f.getSize(), juce::int64(bild(*c).size()));
-    f.deleteFile();
-}
-
 TEST(Capture, AWindowOverwrittenWhileItIsReadIsDropped)
 {
     auto c = ny();

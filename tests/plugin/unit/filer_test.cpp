@@ -25,36 +25,15 @@
 
 #include "plugin/filer.h"
 #include "plugin/nav.h"
+#include "tests/miljovakt.h"
 
 using namespace juce;
 namespace filer = tvinne::filer;
 
 namespace {
 
-// One environment variable changed for a test (null removes it) and put back after it.
-class Miljo {
-public:
-    Miljo(const char* namn, const char* varde) : namn_(namn)
-    {
-        if (const char* v = std::getenv(namn))
-            forra_ = v;
-        if (varde != nullptr)
-            setenv(namn, varde, 1);
-        else
-            unsetenv(namn);
-    }
-    ~Miljo()
-    {
-        if (forra_)
-            setenv(namn_.c_str(), forra_->c_str(), 1);
-        else
-            unsetenv(namn_.c_str());
-    }
-
-private:
-    std::string namn_;
-    std::optional<std::string> forra_;
-};
+using tvtest::Miljo;
+using tvtest::Vakt;
 
 // A fresh folder of the test's own under the process's temporary folder.
 File egenMapp(const char* vad)
@@ -87,31 +66,6 @@ std::string bytes(const File& f)
     f.loadFileAsData(m);
     return std::string(static_cast<const char*>(m.getData()), m.getSize());
 }
-
-// Ends the run when a step blocks instead of returning.
-class Vakt {
-public:
-    explicit Vakt(const char* vad)
-        : t_([this, vad] {
-              for (int i = 0; i < 1000 && !klar_; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              if (!klar_) {
-                  std::fprintf(stderr, "%s blocked\n", vad);
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Vakt()
-    {
-        klar_ = true;
-        t_.join();
-    }
-
-private:
-    std::atomic<bool> klar_{false};
-    std::thread t_;
-};
 
 // "/" + C0 80 (an overlong NUL) + a long tail: the framework sizes its String by a decode that
 // stops at C0 80 and then copies every byte.
@@ -367,9 +321,9 @@ TEST(Filer, ASaveTakesTheFrameworksNextNameAndNeverReplacesAnything)
 TEST(Filer, SavesFromSeveralProcessesNeverReplaceOneAnother)
 {
     const File d = egenMapp("samtidigt");
-    constexpr int kProcesser = 4, kVarje = 60;
+    constexpr int kProcesser = 3, kVarje = 200;
     // Each save's content names its process and its number, long enough to be written in parts.
-    auto innehall = [](int p, int i) { return std::string(20000, char('a' + p)) + std::to_string(i); };
+    auto innehall = [](int p, int i) { return std::string(5000, char('a' + p)) + std::to_string(i); };
 
     std::vector<pid_t> barn;
     for (int p = 0; p < kProcesser; ++p) {
