@@ -177,13 +177,19 @@ TEST(Filer, TheConfigurationFolderIsTheFrameworksOnOrdinaryFiles)
         {"XDG_CONFIG_HOME=\"$HOME/annan\"\0XDG_CONFIG_HOME=\"$HOME/andra\"", "annan"},
     };
     const File fil = hem.getChildFile(".config/user-dirs.dirs");
-    for (const auto& f : fall) {
-        fil.deleteFile();
-        if (f.text != nullptr)
-            skriv(fil, f.text);
-        const File ramverkets = File::getSpecialLocation(File::userApplicationDataDirectory);
-        EXPECT_EQ(filer::konfigMapp().getFullPathName(), ramverkets.getFullPathName()) << (f.text ? f.text : "(none)");
-        EXPECT_EQ(ramverkets, hem.getChildFile(f.vantat)) << (f.text ? f.text : "(none)");
+    // A home written with a trailing slash is the same home to both.
+    const std::string hemSokvag = hem.getFullPathName().toStdString();
+    for (const std::string& hemText : {hemSokvag, hemSokvag + "/"}) {
+        const Miljo hemMiljo("HOME", hemText.c_str());
+        for (const auto& f : fall) {
+            const std::string msg = hemText + " | " + (f.text ? f.text : "(none)");
+            fil.deleteFile();
+            if (f.text != nullptr)
+                skriv(fil, f.text);
+            const File ramverkets = File::getSpecialLocation(File::userApplicationDataDirectory);
+            EXPECT_EQ(filer::konfigMapp().getFullPathName(), ramverkets.getFullPathName()) << msg;
+            EXPECT_EQ(ramverkets, hem.getChildFile(f.vantat)) << msg;
+        }
     }
     // An absolute path outside the home, as the framework takes it.
     const File ute = egenMapp("ute");
