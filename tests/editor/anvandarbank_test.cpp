@@ -715,10 +715,9 @@ TEST(Anvandarbank, AUserDirsFileThatBlocksOrNeverEndsCountsAsMissing)
         Bank b;
         const File fil = b.prov.hem.hem.getChildFile(".config/user-dirs.dirs");
         fil.getParentDirectory().createDirectory();
-        if (fifo)
-            ASSERT_EQ(::mkfifo(fil.getFullPathName().toRawUTF8(), 0600), 0);
-        else
-            ASSERT_TRUE(File("/dev/zero").createSymbolicLink(fil, true));
+        const int gjort = fifo ? ::mkfifo(fil.getFullPathName().toRawUTF8(), 0600)
+                               : ::symlink("/dev/zero", fil.getFullPathName().toRawUTF8());
+        ASSERT_EQ(gjort, 0);
         const Vakt vakt("the user-dirs file");
         b.visa();
         b.spara("ljud");

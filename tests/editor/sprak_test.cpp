@@ -353,10 +353,8 @@ TEST(Sprak, ASettingsFileThatBlocksOrIsTooLargeIsReadAsMissingAndNeverWritten)
     stor += std::string(size_t(tvinne::filer::kStorstaInstallning) - stor.size() - slut.size() + 1, ' ') + slut;
     for (const bool fifo : {true, false}) {
         fil.deleteFile();
-        if (fifo)
-            ASSERT_EQ(::mkfifo(fil.getFullPathName().toRawUTF8(), 0600), 0);
-        else
-            ASSERT_TRUE(fil.replaceWithData(stor.data(), stor.size()));
+        ASSERT_TRUE(fifo ? ::mkfifo(fil.getFullPathName().toRawUTF8(), 0600) == 0
+                         : fil.replaceWithData(stor.data(), stor.size()));
         const tvtest::Vakt vakt("the settings file");
         sprak::lage() = true;
         sprak::laddaInstallning();
@@ -368,8 +366,9 @@ TEST(Sprak, ASettingsFileThatBlocksOrIsTooLargeIsReadAsMissingAndNeverWritten)
         struct stat st {};
         ASSERT_EQ(::lstat(fil.getFullPathName().toRawUTF8(), &st), 0);
         EXPECT_EQ(S_ISFIFO(st.st_mode), fifo);
-        if (!fifo)
+        if (!fifo) {
             EXPECT_EQ(fil.loadFileAsString().toStdString(), stor);
+        }
     }
     // One byte less is read.
     fil.deleteFile();

@@ -96,8 +96,9 @@ TEST(Filer, OnlyStrictUtf8NamesBecomeStrings)
     for (const auto& [text, giltig] : fall) {
         const auto s = filer::namn(text.c_str());
         ASSERT_EQ(s.has_value(), giltig) << text;
-        if (giltig)
+        if (giltig) {
             EXPECT_EQ(s->toStdString(), text);
+        }
     }
     EXPECT_FALSE(filer::namn(nullptr));
 }
@@ -135,8 +136,9 @@ TEST(Filer, TheBoundedReaderTakesOnlyRegularFilesWithinTheBoundWithoutBlocking)
         const Vakt vakt(f.namn);
         MemoryBlock m;
         EXPECT_EQ(filer::las(d.getChildFile(f.namn), f.max, m), f.vantat) << f.namn;
-        if (f.data != nullptr)
+        if (f.data != nullptr) {
             EXPECT_EQ(std::string(static_cast<const char*>(m.getData()), m.getSize()), f.data) << f.namn;
+        }
     }
     if (::geteuid() != 0) {
         const File las = d.getChildFile("fil");
@@ -200,8 +202,9 @@ TEST(Filer, TheConfigurationFolderIsTheFrameworksOnOrdinaryFiles)
 
     // With HOME unset both take the password entry's folder.
     const Miljo utan("HOME", nullptr);
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && filer::namn(pw->pw_dir))
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && filer::namn(pw->pw_dir)) {
         EXPECT_EQ(filer::hemMapp(), File(String::fromUTF8(pw->pw_dir)));
+    }
 }
 
 TEST(Filer, AUserDirsFileThatBlocksOrNeverEndsCountsAsMissing)
@@ -307,8 +310,9 @@ TEST(Filer, ASaveTakesTheFrameworksNextNameAndNeverReplacesAnything)
         const File ramverkets = d.getNonexistentChildFile(f.prefix, ".tvinne");
         const File fil = filer::sparaNy(d, f.prefix, ".tvinne", data.data(), data.size());
         EXPECT_EQ(fil.getFileName(), String(f.vantat)) << f.prefix;
-        if (String(f.prefix) != "dinglar")
+        if (String(f.prefix) != "dinglar") {
             EXPECT_EQ(fil, ramverkets) << f.prefix;
+        }
         EXPECT_EQ(bytes(fil), data);
     }
     EXPECT_FALSE(d.getChildFile("borta").exists()) << "the link was left alone, not written through";
