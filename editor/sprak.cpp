@@ -74,8 +74,9 @@ File installningsFil()
 // reads whole. Anything else (a FIFO, a device, a huge file) would hold or flood it.
 bool tillganglig(const File& f)
 {
+    using namespace tvinne::filer;
     MemoryBlock data;
-    return f != File() && tvinne::filer::las(f, tvinne::filer::kStorstaInstallning, data) != tvinne::filer::Lasning::Vagrad;
+    return f != File() && las(f, kStorstaInstallning, data) != Lasning::Vagrad;
 }
 
 void laddaInstallning()
