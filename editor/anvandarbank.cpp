@@ -1,14 +1,13 @@
 // The user bank: the factory programs with search and favourites, and whole settings saved
 // to and loaded from patch files.
 
-#include <cerrno>
+#include <algorithm>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 #include "editor/deeppanel.h"
+#include "plugin/filer.h"
 #include "plugin/processor.h"
 
 using namespace juce;
@@ -24,34 +23,8 @@ constexpr uint32 kTextfarg = 0xffe6c997;
 
 File bankMapp()
 {
-    return File::getSpecialLocation(File::userApplicationDataDirectory).getChildFile("Quarnvik/TVINNE/Bank");
-}
-
-// The whole of f when it is a regular file of at most max bytes and all of it arrives.
-// Opened without blocking, so that a FIFO or a device at the name cannot hold the message
-// thread, and checked on the open descriptor, so that the file tested is the file read.
-bool lasFil(const File& f, int64 max, MemoryBlock& ut)
-{
-    const int fd = ::open(f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= max;
-    if (ok) {
-        ut.setSize(size_t(st.st_size), false);
-        size_t fatt = 0;
-        while (fatt < ut.getSize()) {
-            const ssize_t n = ::read(fd, static_cast<char*>(ut.getData()) + fatt, ut.getSize() - fatt);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            fatt += size_t(n);
-        }
-        ok = fatt == ut.getSize();
-    }
-    ::close(fd);
-    return ok;
+    const File konfig = tvinne::filer::konfigMapp();
+    return konfig == File() ? File() : konfig.getChildFile("Quarnvik/TVINNE/Bank");
 }
 
 // Writes data to a temporary file beside f and puts it in f's place only once all of it is
@@ -70,13 +43,41 @@ bool ersatt(const File& f, const void* data, size_t n)
     return tmp.overwriteTargetFileWithTemporary();
 }
 
-StringArray favoriter(const File& favFil)
+// The favourites file's lines as its bytes: a String would stop at a NUL and re-encode what is
+// not UTF-8. hel is false when something is there that could not be read whole; such a file is
+// never rewritten.
+struct Favoriter {
+    std::vector<std::string> rader;
+    bool hel = true;
+
+    bool har(const std::string& t) const { return std::find(rader.begin(), rader.end(), t) != rader.end(); }
+};
+
+Favoriter favoriter(const File& favFil)
 {
-    StringArray rader;
+    Favoriter fav;
     MemoryBlock data;
-    if (lasFil(favFil, kStorstaFavoriter, data) && data.getSize() > 0)
-        rader.addLines(String::createStringFromData(data.getData(), int(data.getSize())));
-    return rader;
+    const auto lasning = tvinne::filer::las(favFil, kStorstaFavoriter, data);
+    fav.hel = lasning != tvinne::filer::Lasning::Vagrad;
+    if (lasning != tvinne::filer::Lasning::Hel || data.getSize() == 0)
+        return fav;
+    // Split at CR LF, LF or a lone CR, as the framework splits lines: a text that ends in a
+    // break has an empty last line, so joining them again gives the same bytes.
+    const char* p = static_cast<const char*>(data.getData());
+    const char* const slut = p + data.getSize();
+    for (const char* start = p;; ++p) {
+        if (p == slut) {
+            fav.rader.emplace_back(start, p);
+            break;
+        }
+        if (*p == '\n' || *p == '\r') {
+            fav.rader.emplace_back(start, p);
+            if (*p == '\r' && p + 1 != slut && p[1] == '\n')
+                ++p;
+            start = p + 1;
+        }
+    }
+    return fav;
 }
 
 // What the page's actions share while the page lives.
@@ -92,18 +93,18 @@ struct Bank {
     // The files behind userList's items, item id n at index n - 1.
     Array<File> filer;
 
-    File favFil() const { return dir.getChildFile("favorites.txt"); }
+    File favFil() const { return dir == File() ? File() : dir.getChildFile("favorites.txt"); }
 
     void refillFactoryList()
     {
-        const StringArray fav = favoriter(favFil());
+        const Favoriter fav = favoriter(favFil());
         factoryList->clear(dontSendNotification);
         const String q = searchBox->getText().toUpperCase();
         for (int i = 0; i < proc->getNumPrograms(); ++i) {
             const String namn = proc->getProgramName(i);
             if (q.isNotEmpty() && !namn.toUpperCase().contains(q))
                 continue;
-            if (favouritesToggle->getToggleState() && !fav.contains(String(i)))
+            if (favouritesToggle->getToggleState() && !fav.har(std::to_string(i)))
                 continue;
             if (namn.isEmpty())
                 continue;
@@ -114,25 +115,29 @@ struct Bank {
 
     void favorit()
     {
-        StringArray rader = favoriter(favFil());
+        Favoriter fav = favoriter(favFil());
         const int p = proc->currentProgram.load();
         if (p < 0)
             return;
-        const String t(p);
-        if (rader.contains(t))
-            rader.removeString(t);
-        else
-            rader.add(t);
-        dir.createDirectory();
-        const String text = rader.joinIntoString("\r\n");
-        ersatt(favFil(), text.toRawUTF8(), text.getNumBytesAsUTF8());
+        if (fav.hel && dir != File()) {
+            const std::string t = std::to_string(p);
+            if (fav.har(t))
+                fav.rader.erase(std::remove(fav.rader.begin(), fav.rader.end(), t), fav.rader.end());
+            else
+                fav.rader.push_back(t);
+            std::string text;
+            for (size_t i = 0; i < fav.rader.size(); ++i)
+                text += (i > 0 ? "\r\n" : "") + fav.rader[i];
+            dir.createDirectory();
+            ersatt(favFil(), text.data(), text.size());
+        }
         refillFactoryList();
     }
 
     void listUserFiles()
     {
         userList->clear();
-        filer = dir.findChildFiles(File::findFiles, false, String("*") + kFilandelse);
+        filer = tvinne::filer::listaFiler(dir, kFilandelse);
         for (int n = 0; n < filer.size(); ++n)
             userList->addItem(filer.getReference(n).getFileNameWithoutExtension(), n + 1);
     }
@@ -145,14 +150,13 @@ struct Bank {
             n = n.substring(1);
         if (n.isEmpty())
             return;
-        dir.createDirectory();
-        const File f = dir.getNonexistentChildFile(n, kFilandelse);
-        bool ok = f.getParentDirectory() == dir && !f.exists();
-        if (ok) {
+        File f;
+        if (dir != File() && dir.createDirectory().wasOk()) {
             MemoryBlock data;
             proc->getStateInformation(data);
-            ok = ersatt(f, data.getData(), data.getSize());
+            f = tvinne::filer::sparaNy(dir, n, kFilandelse, data.getData(), data.getSize());
         }
+        const bool ok = f != File();
         bankStatus->setText(ok ? f.getFileName() : String("!"), dontSendNotification);
         listUserFiles();
     }
@@ -165,7 +169,7 @@ struct Bank {
         if (id < 1 || id > filer.size())
             return;
         MemoryBlock data;
-        if (lasFil(filer.getReference(id - 1), kStorstaPatch, data))
+        if (tvinne::filer::lasFil(filer.getReference(id - 1), kStorstaPatch, data))
             proc->setStateInformation(data.getData(), int(data.getSize()));
     }
 };

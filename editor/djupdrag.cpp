@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "plugin/capture.h"
+#include "plugin/filer.h"
 
 using namespace juce;
 
@@ -32,9 +33,11 @@ namespace dragfil {
 
 File mapp()
 {
+    // A value that is not UTF-8 is as unusable as a relative one.
     const char* t = std::getenv("TMPDIR");
     if (t != nullptr && t[0] == '/')
-        return File(String::fromUTF8(t));
+        if (const auto namn = tvinne::filer::namn(t))
+            return File(*namn);
     return File("/tmp");
 }
 

@@ -25,8 +25,8 @@ public:
 
 namespace dragfil {
 
-// TMPDIR when it holds an absolute path, else /tmp: an empty value would put the file in the
-// root, a relative one in whatever folder the host runs in.
+// TMPDIR when it holds an absolute path in UTF-8, else /tmp: an empty value would put the file
+// in the root, a relative one in whatever folder the host runs in.
 juce::File mapp();
 
 // Writes the captured MIDI into the first free name of mapp(): TVINNE.mid, then TVINNE(2).mid,

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "plugin/filer.h"
+
 using namespace juce;
 
 namespace sprak {
@@ -20,7 +22,11 @@ juce::String miljoSprak()
     }
     if (varde == nullptr)
         return {};
-    String kod = String::fromUTF8(varde);
+    // A value that is not UTF-8 names no language we know.
+    const auto namn = tvinne::filer::namn(varde);
+    if (!namn)
+        return {};
+    String kod = *namn;
     const int slut = kod.indexOfAnyOf("_.@");
     if (slut >= 0)
         kod = kod.substring(0, slut);
@@ -53,11 +59,31 @@ PropertiesFile::Options installningar()
     return o;
 }
 
+// The settings file in the home the file layer accepts, File() without one. The framework's
+// own default would take HOME unchecked.
+File installningsFil()
+{
+    const File hem = tvinne::filer::hemMapp();
+    if (hem == File())
+        return {};
+    const auto o = installningar();
+    return hem.getChildFile(o.folderName).getChildFile(o.applicationName).withFileExtension(o.filenameSuffix);
+}
+
+// Whether the framework may open the file: missing, or a regular one within the bound that
+// reads whole. Anything else (a FIFO, a device, a huge file) would hold or flood it.
+bool tillganglig(const File& f)
+{
+    using namespace tvinne::filer;
+    MemoryBlock data;
+    return f != File() && las(f, kStorstaInstallning, data) != Lasning::Vagrad;
+}
+
 void laddaInstallning()
 {
     String varde;
-    {
-        PropertiesFile fil(installningar());
+    if (const File f = installningsFil(); tillganglig(f)) {
+        PropertiesFile fil(f, installningar());
         varde = fil.getValue("sprak");
     }
     bool& en = lage();
@@ -71,7 +97,13 @@ void sattEngelska(bool english)
     en = english;
     laddat() = true;
 
-    PropertiesFile fil(installningar());
+    const File f = installningsFil();
+    if (!tillganglig(f))
+        return;
+    PropertiesFile fil(f, installningar());
+    // A file the framework could not parse would be written back with only this key.
+    if (!fil.isValidFile())
+        return;
     fil.setValue("sprak", english ? "en" : "sv");
     fil.saveIfNeeded();
 }

@@ -56,5 +56,9 @@ bool Capture::writeNew(const juce::File& file, double bpm, bool& taken) const
         gjort += size_t(n);
     }
     const bool stangd = ::close(fd) == 0;
-    return gjort == bytes.size() && stangd;
+    if (gjort == bytes.size() && stangd)
+        return true;
+    // The name is ours (created exclusively above): a cut file would only be dragged by mistake.
+    ::unlink(file.getFullPathName().toRawUTF8());
+    return false;
 }

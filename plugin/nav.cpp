@@ -14,15 +14,16 @@
 #include <unistd.h>
 
 #include "engine/deepspec.h"
+#include "plugin/filer.h"
 
 namespace tvinne::nav {
 
 juce::File standardFil()
 {
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-        .getChildFile("Quarnvik")
-        .getChildFile("Nav")
-        .getChildFile("nav.map");
+    const juce::File konfig = tvinne::filer::konfigMapp();
+    if (konfig == juce::File())
+        return {};
+    return konfig.getChildFile("Quarnvik").getChildFile("Nav").getChildFile("nav.map");
 }
 
 int64_t vaggklocka() noexcept

@@ -33,7 +33,8 @@ inline constexpr int kStorlek = 136;
 inline constexpr int kSekvens = 8, kStampel = 16, kFalt40 = 40, kFalt104 = 104, kSektion = 108, kNiva = 112,
                      kVarde116 = 116;
 
-// "Quarnvik/Nav/nav.map" in the framework's user configuration folder.
+// "Quarnvik/Nav/nav.map" in the user's configuration folder (tvinne::filer::konfigMapp);
+// File() when the home is not usable.
 juce::File standardFil();
 
 // Milliseconds since 1970-01-01 UTC.

@@ -35,6 +35,7 @@ target_sources(tvinne PRIVATE
   ${CMAKE_SOURCE_DIR}/plugin/tillstand.cpp
   ${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
   ${CMAKE_SOURCE_DIR}/plugin/nav.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/filer.cpp
   ${CMAKE_SOURCE_DIR}/plugin/block.cpp
   ${CMAKE_SOURCE_DIR}/plugin/midiin.cpp
   ${CMAKE_SOURCE_DIR}/plugin/transport.cpp
@@ -194,7 +195,8 @@ target_sources(tvinne_plugin_unit_tests PRIVATE
   ${CMAKE_SOURCE_DIR}/plugin/capture.cpp
   ${CMAKE_SOURCE_DIR}/plugin/capture_fil.cpp
   ${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/nav.cpp)
+  ${CMAKE_SOURCE_DIR}/plugin/nav.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/filer.cpp)
 target_include_directories(tvinne_plugin_unit_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(tvinne_plugin_unit_tests PRIVATE
   JUCE_WEB_BROWSER=0

@@ -302,6 +302,8 @@ const char* starttagg(const char* p, bool& oppnad)
     }
 }
 
+} // namespace
+
 // The parser steps over a character by its lead byte alone but finds one by reading its
 // continuation bytes, so in text that is not UTF-8 the two disagree and it reads past the end.
 bool giltigUtf8(const char* text)
@@ -335,8 +337,6 @@ bool giltigUtf8(const char* text)
     }
     return true;
 }
-
-} // namespace
 
 bool xmlGodkand(const char* p, int maxDjup)
 {

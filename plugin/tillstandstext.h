@@ -36,6 +36,10 @@ double lasDecimal(const char* begin, const char* end);
 // character, no digits give 0; read wide (saturating) and narrowed to 32 bits.
 int32_t lasHeltal(const char* begin, const char* end);
 
+// Whether text (NUL-terminated) is strict UTF-8: no overlong form, surrogate or code point
+// beyond U+10FFFF. The framework's decoders disagree with each other on anything else.
+bool giltigUtf8(const char* text);
+
 // Whether text (NUL-terminated) is a document the framework's parser can take without
 // reading past its end, looping or recursing without bound: valid UTF-8; plain elements,
 // attributes in quotes and each named once, comments and CDATA, processing instructions only

@@ -11,65 +11,20 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "presets/preset.h"
 #include "tests/editor/panelprov.h"
+#include "tests/miljovakt.h"
 
 using namespace juce;
 
 namespace {
 
-// One environment variable changed for a test (null removes it) and put back after it.
-class Miljo {
-public:
-    Miljo(const char* namn, const char* varde) : namn_(namn)
-    {
-        if (const char* v = std::getenv(namn))
-            forra_ = v;
-        if (varde != nullptr)
-            setenv(namn, varde, 1);
-        else
-            unsetenv(namn);
-    }
-    ~Miljo()
-    {
-        if (forra_)
-            setenv(namn_.c_str(), forra_->c_str(), 1);
-        else
-            unsetenv(namn_.c_str());
-    }
-
-private:
-    std::string namn_;
-    std::optional<std::string> forra_;
-};
-
-// Ends the run when a step blocks instead of returning.
-class Vakt {
-public:
-    explicit Vakt(const char* vad)
-        : t_([this, vad] {
-              for (int i = 0; i < 2000 && !klar_; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              if (!klar_) {
-                  std::fprintf(stderr, "%s blocked the message thread\n", vad);
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Vakt()
-    {
-        klar_ = true;
-        t_.join();
-    }
-
-private:
-    std::atomic<bool> klar_{false};
-    std::thread t_;
-};
+using tvtest::Miljo;
+using tvtest::Vakt;
 
 // Runs the message loop until nothing is pending: clicks and text changes arrive through it.
 void tom()
@@ -334,9 +289,11 @@ TEST(Anvandarbank, AFavouritesFifoDoesNotBlockThePage)
     EXPECT_TRUE(b.ids(b.factoryList()).empty());
     b.prov.proc->currentProgram = 4;
     b.klicka("favouriteButton");
-    // The favourite toggle puts a file in the FIFO's place.
-    EXPECT_EQ(bytes(b.favFil()), "4");
-    EXPECT_EQ(b.ids(b.factoryList()), std::vector<int>{5});
+    // What was not read whole is never rewritten: the FIFO stays, and no favourite shows.
+    struct stat st {};
+    ASSERT_EQ(::lstat(b.favFil().getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(b.ids(b.factoryList()).empty());
 }
 
 TEST(Anvandarbank, ChoosingAProgramInTheListAppliesIt)
@@ -654,5 +611,117 @@ TEST(Anvandarbank, TheBankLivesWhereTheFrameworkPutsTheConfigurationFolder)
         // Beside the song-section file's folder.
         EXPECT_EQ(dir.getParentDirectory().getParentDirectory(),
                   tvinne::nav::standardFil().getParentDirectory().getParentDirectory());
+    }
+}
+
+TEST(Anvandarbank, AFavouritesFileNotReadWholeIsNeverRewrittenAndLinesStayBytes)
+{
+    // Bytes a String would cut (a NUL) or re-encode (invalid sequences) stay as they were.
+    static const char kRader[] = "3\r\nab\0cd\r\n\xFF\xC0\x80\r\n5";
+    const std::string bytesRader(kRader, sizeof kRader - 1);
+    struct Fall {
+        const char* vad;
+        std::string fore;
+        std::string efter; // the same bytes: not rewritten
+        std::vector<int> listade;
+    };
+    const std::string stor = "3\r\n" + std::string(64 * 1024, '#');
+    const Fall fall[] = {
+        {"bytes kept", bytesRader, bytesRader + "\r\n7", {4, 6, 8}},
+        {"at the bound", "7\r\n" + std::string(64 * 1024 - 3, '#'), std::string(64 * 1024 - 3, '#'), {}},
+        {"over the bound", stor, stor, {}},
+    };
+    for (const auto& f : fall) {
+        Bank b;
+        skriv(b.favFil(), f.fore);
+        b.prov.proc->currentProgram = 7;
+        b.visa();
+        b.klicka("favouritesToggle");
+        b.klicka("favouriteButton");
+        EXPECT_TRUE(bytes(b.favFil()) == f.efter) << f.vad;
+        EXPECT_EQ(b.ids(b.factoryList()), f.listade) << f.vad;
+    }
+    // Not readable: left as it is.
+    if (::geteuid() != 0) {
+        Bank b;
+        skriv(b.favFil(), "3");
+        ::chmod(b.favFil().getFullPathName().toRawUTF8(), 0200);
+        b.prov.proc->currentProgram = 7;
+        b.visa();
+        b.klicka("favouriteButton");
+        ::chmod(b.favFil().getFullPathName().toRawUTF8(), 0644);
+        EXPECT_EQ(bytes(b.favFil()), "3");
+    }
+}
+
+TEST(Anvandarbank, TheListSkipsNamesThatAreNotUtf8AndKeepsTheFileSystemsOrder)
+{
+    Bank b;
+    b.dir().createDirectory();
+    const std::string bas = b.dir().getFullPathName().toStdString() + "/";
+    // C0 80 is an overlong NUL: the framework's iterator overflowed the heap building its String.
+    const std::string overlang = std::string("\xC0\x80") + std::string(240, 'A') + ".tvinne";
+    for (const std::string& namn : {overlang, std::string("a.tvinne"), std::string(".dold.tvinne"),
+                                    std::string("B.TVINNE"), std::string("\xFF\xFE.tvinne"), std::string("z.tvinne")}) {
+        FILE* f = std::fopen((bas + namn).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    ASSERT_EQ(::mkfifo((bas + "ror.tvinne").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("borta", (bas + "dinglar.tvinne").c_str()), 0);
+    ASSERT_TRUE(b.barn("mapp.tvinne").createDirectory());
+
+    std::vector<String> vantat;
+    DIR* dir = ::opendir(bas.c_str());
+    ASSERT_NE(dir, nullptr);
+    const std::set<std::string> listas = {"a.tvinne", ".dold.tvinne", "z.tvinne", "ror.tvinne", "dinglar.tvinne"};
+    while (const dirent* e = ::readdir(dir))
+        if (listas.count(e->d_name) != 0)
+            vantat.push_back(File(String::fromUTF8(e->d_name)).getFileNameWithoutExtension());
+    ::closedir(dir);
+
+    b.visa();
+    EXPECT_EQ(b.texter(b.userList()), vantat);
+    // A save lists the folder again, and the new file is where the file system puts it.
+    b.spara("ny");
+    EXPECT_EQ(b.bankStatus().getText(), "ny.tvinne");
+    EXPECT_EQ(b.userList().getNumItems(), int(vantat.size()) + 1);
+    // The framework's own folder walk, in the home's removal, would trip over them.
+    for (const std::string& namn : {overlang, std::string("\xFF\xFE.tvinne")})
+        ::unlink((bas + namn).c_str());
+}
+
+TEST(Anvandarbank, AHomeThatIsNotUtf8GivesNoBankAndTouchesNothing)
+{
+    Bank b;
+    const std::string hem = std::string("/\xC0\x80") + std::string(600, 'A');
+    const Miljo miljo("HOME", hem.c_str());
+    b.visa();
+    EXPECT_EQ(b.factoryList().getNumItems(), 16);
+    EXPECT_EQ(b.userList().getNumItems(), 0);
+    b.prov.proc->currentProgram = 2;
+    b.klicka("favouriteButton");
+    b.klicka("favouritesToggle");
+    EXPECT_TRUE(b.ids(b.factoryList()).empty());
+    b.spara("ljud");
+    EXPECT_EQ(b.bankStatus().getText(), "!");
+    EXPECT_TRUE(b.filer(b.arbete).empty());
+    EXPECT_FALSE(b.dir().exists());
+}
+
+TEST(Anvandarbank, AUserDirsFileThatBlocksOrNeverEndsCountsAsMissing)
+{
+    for (const bool fifo : {true, false}) {
+        Bank b;
+        const File fil = b.prov.hem.hem.getChildFile(".config/user-dirs.dirs");
+        fil.getParentDirectory().createDirectory();
+        const int gjort = fifo ? ::mkfifo(fil.getFullPathName().toRawUTF8(), 0600)
+                               : ::symlink("/dev/zero", fil.getFullPathName().toRawUTF8());
+        ASSERT_EQ(gjort, 0);
+        const Vakt vakt("the user-dirs file");
+        b.visa();
+        b.spara("ljud");
+        EXPECT_TRUE(b.dir().getChildFile("ljud.tvinne").existsAsFile()) << fifo;
+        EXPECT_EQ(b.texter(b.userList()), std::vector<String>{"ljud"});
     }
 }

@@ -407,10 +407,14 @@ TEST(DjupMidi, AnEmptyOrRelativeTmpdirIsTakenAsUnset)
         const char* tmpdir; // null: unset
         const char* mapp;
     };
+    const std::string lang = "/\xc0\x80" + std::string(600, 'A');
     const Fall fall[] = {
         {nullptr, "/tmp"},         {"", "/tmp"},           {"utdata", "/tmp"},   {"./utdata", "/tmp"},
         {"../utdata", "/tmp"},     {"~/utdata", "/tmp"},   {" /utdata", "/tmp"}, {"/var/tmp", "/var/tmp"},
         {"/var/tmp/", "/var/tmp"}, {"/sp\xc3\xa5r", "/sp\xc3\xa5r"},
+        // Not UTF-8: an overlong NUL with a long tail overflowed the framework's String.
+        {lang.c_str(), "/tmp"},
+        {"/sp\xe5r", "/tmp"},
     };
     EgenTmp tmp;
     for (const auto& f : fall) {
@@ -514,7 +518,13 @@ TEST(DjupMidi, AnExportCutShortByAFullDiskIsAFailure)
 
     EXPECT_FALSE(ok);
     EXPECT_FALSE(taken);
-    EXPECT_LE(f.getSize(), 1000);
+    EXPECT_FALSE(f.exists()) << "the cut file is removed";
+    EXPECT_EQ(tmp.namn(), "");
+    // With room again the same name is free for the next export.
+    ASSERT_TRUE(c->writeNew(f, 120.0, taken));
+    std::vector<uint8_t> bild;
+    ASSERT_TRUE(c->bild(120.0, bild));
+    EXPECT_EQ(f.getSize(), int64(bild.size()));
 }
 
 // Through the server: a real press on the drag button and a move of 12 pixels, made with the

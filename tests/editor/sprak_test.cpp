@@ -10,7 +10,11 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <sys/stat.h>
+
 #include "editor/sprak.h"
+#include "plugin/filer.h"
+#include "tests/miljovakt.h"
 #include "tests/editor/bild.h"
 #include "tests/kommalocale.h"
 
@@ -108,6 +112,8 @@ TEST(Sprak, EnvironmentLanguageIsTheFirstSetVariableCutAtItsSeparators)
         {"en_GB.UTF-8", "sv_SE", "sv_SE", "en", true},
         {"C", "sv_SE", "sv_SE", "", true},
         {"", "POSIX", "sv_SE", "", true},
+        {"", "", "sv\xC0\x80_SE", "", true}, // not UTF-8: no language
+        {"\xFF", "sv_SE", "sv_SE", "", true},
         {"", "", "", "", true},
         {"", "", "C.UTF-8", "", true},
         {"", "", "de_DE.UTF-8", "de", true},
@@ -329,4 +335,97 @@ TEST(SprakKnapp, ActiveLanguageAndHoverOutlineInOnColour)
             k.setSize(h, h);
             k.paintButton(g, true, true);
         });
+}
+
+// The settings file is opened by the framework only when it is missing or a regular file within
+// the bound: a FIFO there held the editor's opening for ever.
+TEST(Sprak, ASettingsFileThatBlocksOrIsTooLargeIsReadAsMissingAndNeverWritten)
+{
+    const bild::EgetHem hem;
+    const bild::Sprak sv(false);
+    const tvtest::Miljo lcAll("LC_ALL", nullptr), lcMessages("LC_MESSAGES", nullptr), lang("LANG", "sv_SE.UTF-8");
+    const auto fil = hem.installningar();
+    fil.getParentDirectory().createDirectory();
+
+    // Stored "en" in a file one byte over the bound.
+    std::string stor = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"sprak\" val=\"en\"/>";
+    const std::string slut = "</PROPERTIES>\n";
+    stor += std::string(size_t(tvinne::filer::kStorstaInstallning) - stor.size() - slut.size() + 1, ' ') + slut;
+    for (const bool fifo : {true, false}) {
+        fil.deleteFile();
+        ASSERT_TRUE(fifo ? ::mkfifo(fil.getFullPathName().toRawUTF8(), 0600) == 0
+                         : fil.replaceWithData(stor.data(), stor.size()));
+        const tvtest::Vakt vakt("the settings file");
+        sprak::lage() = true;
+        sprak::laddaInstallning();
+        EXPECT_FALSE(sprak::lage()) << fifo;
+        sprak::sattEngelska(true);
+        EXPECT_TRUE(sprak::lage()) << "the switch holds for the session";
+        sprak::sattEngelska(false);
+        EXPECT_FALSE(sprak::lage());
+        struct stat st {};
+        ASSERT_EQ(::lstat(fil.getFullPathName().toRawUTF8(), &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), fifo);
+        if (!fifo) {
+            EXPECT_EQ(fil.loadFileAsString().toStdString(), stor);
+        }
+    }
+    // One byte less is read.
+    fil.deleteFile();
+    stor.erase(stor.size() - slut.size() - 1, 1);
+    ASSERT_TRUE(fil.replaceWithData(stor.data(), stor.size()));
+    sprak::lage() = false;
+    sprak::laddaInstallning();
+    EXPECT_TRUE(sprak::lage());
+}
+
+// A file the framework cannot parse holds other products' keys: the switch leaves it alone.
+TEST(Sprak, ASwitchWritesNothingToAFileThatDidNotParse)
+{
+    const bild::EgetHem hem;
+    const bild::Sprak sv(false);
+    const auto fil = hem.installningar();
+    fil.getParentDirectory().createDirectory();
+    const std::string fall[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"druv.tema\" val=\"natt/></PROPERTIES>\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE\x01name=\"druv.tema\" val=\"natt\"/></PROPERTIES>\n",
+        "inte xml \x01",
+    };
+    for (const auto& text : fall) {
+        ASSERT_TRUE(fil.replaceWithData(text.data(), text.size()));
+        sprak::sattEngelska(true);
+        EXPECT_TRUE(sprak::lage());
+        sprak::sattEngelska(false);
+        EXPECT_FALSE(sprak::lage());
+        EXPECT_EQ(fil.loadFileAsString().toStdString(), text);
+    }
+    // A file that parses is still written, keeping its keys.
+    {
+        juce::PropertiesFile annan(fil, sprak::installningar());
+        fil.deleteFile();
+        annan.setValue("druv.tema", "natt");
+        ASSERT_TRUE(annan.saveIfNeeded());
+    }
+    sprak::sattEngelska(true);
+    juce::PropertiesFile las(fil, sprak::installningar());
+    EXPECT_EQ(las.getValue("sprak"), "en");
+    EXPECT_EQ(las.getValue("druv.tema"), "natt");
+}
+
+TEST(Sprak, AHomeThatIsNotUtf8GivesNoSettingsFileButTheSwitchHolds)
+{
+    const bild::EgetHem hem;
+    const bild::Sprak sv(false);
+    {
+        const std::string ogiltig = std::string("/\xC0\x80") + std::string(600, 'A');
+        const tvtest::Miljo miljo("HOME", ogiltig.c_str());
+        sprak::lage() = true;
+        sprak::laddaInstallning();
+        EXPECT_EQ(sprak::lage(), sprak::standardEngelska());
+        sprak::sattEngelska(true);
+        EXPECT_TRUE(sprak::lage());
+        sprak::sattEngelska(false);
+        EXPECT_FALSE(sprak::lage());
+    }
+    EXPECT_FALSE(hem.hem.getChildFile(".config").exists());
 }
