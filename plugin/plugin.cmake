@@ -69,7 +69,7 @@ target_link_libraries(tvinne
 get_target_property(TVINNE_JUCE_MODULER juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set_source_files_properties(${TVINNE_JUCE_MODULER}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
   PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=tvinne_juce_lv2_descriptor)
-target_sources(tvinne_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp)
+target_sources(tvinne_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp ${CMAKE_SOURCE_DIR}/plugin/lv2sekvens.cpp)
 
 # The framework declares room on the output atom port for an echo of every parameter and 8 KiB
 # besides (about 1300 MIDI events) and drops what does not fit. A block may send up to 1900
@@ -263,7 +263,7 @@ if(TVINNE_FUZZ)
   get_target_property(TVINNE_EGNA tvinne SOURCES)
   list(FILTER TVINNE_EGNA INCLUDE REGEX "^${CMAKE_SOURCE_DIR}/")
   set_source_files_properties(${TVINNE_EGNA} ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp
-    PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+    ${CMAKE_SOURCE_DIR}/plugin/lv2sekvens.cpp PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
   # The checks of a string and a document before the framework sees them compare every byte
   # with a constant; traced, those compares cost a seventh of the restore and teach the mutator
   # nothing the dictionary does not give it.
@@ -278,7 +278,7 @@ if(TVINNE_FUZZ)
   # The fuzzer is a host of its own: the framework's LV2 wrapper and our entry point are built
   # into it, and the processor the wrapper creates is caught on its way out of the factory.
   add_executable(tvinne_state_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/tillstand_fuzz.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp)
+    ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp ${CMAKE_SOURCE_DIR}/plugin/lv2sekvens.cpp)
   tvinne_med_processorn(tvinne_state_fuzz)
   target_link_libraries(tvinne_state_fuzz PRIVATE juce::juce_audio_plugin_client_LV2)
   target_link_options(tvinne_state_fuzz PRIVATE -fsanitize=fuzzer -Wl,--wrap=_Z18createPluginFilterv)

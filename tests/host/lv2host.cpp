@@ -343,6 +343,21 @@ void Host::set(const std::string& id, float value, uint32_t frame)
     });
 }
 
+void Host::setDouble(const std::string& id, double value, uint32_t frame)
+{
+    Impl& m = *impl_;
+    const uint32_t property = m.id((uri_ + ":" + id).c_str());
+    m.enqueue(frame, [&] {
+        LV2_Atom_Forge_Frame f;
+        lv2_atom_forge_object(&m.forge, &f, 0, m.id(LV2_PATCH__Set));
+        lv2_atom_forge_key(&m.forge, m.id(LV2_PATCH__property));
+        lv2_atom_forge_urid(&m.forge, property);
+        lv2_atom_forge_key(&m.forge, m.id(LV2_PATCH__value));
+        lv2_atom_forge_double(&m.forge, value);
+        lv2_atom_forge_pop(&m.forge, &f);
+    });
+}
+
 void Host::position(const Position& pos, uint32_t frame)
 {
     Impl& m = *impl_;
@@ -376,6 +391,10 @@ void Host::position(const Position& pos, uint32_t frame)
         if (pos.bpm) {
             lv2_atom_forge_key(&m.forge, m.u.bpm);
             lv2_atom_forge_float(&m.forge, *pos.bpm);
+        }
+        if (pos.barBeat) {
+            lv2_atom_forge_key(&m.forge, m.id(LV2_TIME__barBeat));
+            lv2_atom_forge_float(&m.forge, *pos.barBeat);
         }
         lv2_atom_forge_pop(&m.forge, &f);
     });
