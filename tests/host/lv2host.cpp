@@ -400,6 +400,29 @@ void Host::position(const Position& pos, uint32_t frame)
     });
 }
 
+void Host::position(const std::vector<Falt>& falt, uint32_t frame)
+{
+    Impl& m = *impl_;
+    m.enqueue(frame, [&] {
+        LV2_Atom_Forge_Frame f;
+        lv2_atom_forge_object(&m.forge, &f, 0, m.u.position);
+        for (const Falt& x : falt) {
+            lv2_atom_forge_key(&m.forge, m.id(x.key.c_str()));
+            if (x.type == LV2_ATOM__Int)
+                lv2_atom_forge_int(&m.forge, int32_t(x.value));
+            else if (x.type == LV2_ATOM__Long)
+                lv2_atom_forge_long(&m.forge, int64_t(x.value));
+            else if (x.type == LV2_ATOM__Bool)
+                lv2_atom_forge_bool(&m.forge, x.value != 0.0);
+            else if (x.type == LV2_ATOM__Float)
+                lv2_atom_forge_float(&m.forge, float(x.value));
+            else
+                lv2_atom_forge_double(&m.forge, x.value);
+        }
+        lv2_atom_forge_pop(&m.forge, &f);
+    });
+}
+
 namespace {
 
 // The input sequence of the queued events, an empty output chunk, the marker in the audio.

@@ -90,6 +90,14 @@ public:
     void set(const std::string& id, float value, uint32_t frame = 0); // patch:Set of <uri:id>
     void setDouble(const std::string& id, double value, uint32_t frame = 0); // the same, an atom:Double
     void position(const Position& pos, uint32_t frame = 0);
+    // A time:Position of any fields: each a key URI and a value forged as the atom type given
+    // (LV2_ATOM__Int, __Long, __Float, __Double or __Bool), in this order.
+    struct Falt {
+        std::string key;
+        std::string type;
+        double value = 0.0;
+    };
+    void position(const std::vector<Falt>& falt, uint32_t frame = 0);
     // A control input port by symbol (e.g. "enabled"); false when there is none.
     bool control(const std::string& symbol, float value);
 
