@@ -92,11 +92,11 @@ static_assert(kFalt == sizeof(Urider::falt) / sizeof(LV2_URID));
 constexpr Mal kMal[kFalt] = {Mal::Hel64, Mal::Flyt, Mal::Hel64, Mal::Dubbel, Mal::Hel32, Mal::FlytHel, Mal::Flyt,
                              Mal::Dubbel};
 
-// A position's beat as the float barBeat of a host that sends both leaves it: a time:beat that
-// close is the host's own, more exact, and stands.
+// How far a host's time:beat may lie from the one its bar fields give and still stand: a host
+// that sends both rounds barBeat to a float, and its own beat is the more exact.
 constexpr double kSammaSlag = 1e-4;
 
-uint32_t pad(uint32_t n) noexcept { return (n + 7u) & ~7u; }
+size_t pad(size_t n) noexcept { return (n + 7) & ~size_t(7); }
 
 const LV2_Atom_Property_Body* forstaEgenskap(const LV2_Atom_Object* o) noexcept
 {
@@ -115,7 +115,7 @@ void varjeEgenskap(const LV2_Atom_Object* o, F&& f) noexcept
         if (n > size_t(slut - p))
             return;
         f(e);
-        p += (n + 7) & ~size_t(7);
+        p += pad(n);
     }
 }
 
@@ -240,7 +240,7 @@ uint8_t* skrivPosition(uint8_t* w, const LV2_Atom_Event* ev, const Urider& u, co
         for (int f = 0; f < kFalt; ++f)
             if ((r.slapp & (1u << f)) != 0 && e->key == u.falt[f])
                 return;
-        const uint32_t n = uint32_t(sizeof(LV2_Atom_Property_Body)) + e->value.size;
+        const size_t n = sizeof(LV2_Atom_Property_Body) + e->value.size;
         std::memcpy(p, e, n);
         std::memset(p + n, 0, pad(n) - n);
         p += pad(n);
@@ -308,7 +308,7 @@ const LV2_Atom_Sequence* vaktad(const LV2_Atom_Sequence* in, const Urider& u, ui
         a = atgard(ev, u, r);
         if (a != Atgard::Behall)
             break;
-        p += pad(uint32_t(sizeof(LV2_Atom_Event)) + ev->body.size);
+        p += pad(sizeof(LV2_Atom_Event) + size_t(ev->body.size));
     }
     if (p >= slut)
         return in;
@@ -318,33 +318,35 @@ const LV2_Atom_Sequence* vaktad(const LV2_Atom_Sequence* in, const Urider& u, ui
     auto* const wSlut = reinterpret_cast<uint8_t*>(buffert + ord);
     ut->atom.type = in->atom.type;
     ut->body = in->body;
-    // Everything before that event as it is, at once.
-    const size_t fore = size_t(p - start) <= size_t(wSlut - w) ? size_t(p - start) : 0;
-    std::memcpy(w, start, fore);
-    w += fore;
-    if (fore == size_t(p - start)) {
-        bool forsta = true;
-        while (p < slut) {
-            const auto* ev = reinterpret_cast<const LV2_Atom_Event*>(p);
-            if (slut - p < ptrdiff_t(sizeof(LV2_Atom_Event))
-                || ev->body.size > uint32_t(slut - p) - sizeof(LV2_Atom_Event))
-                break;
-            if (!forsta)
-                a = atgard(ev, u, r);
-            forsta = false;
-            const uint32_t n = uint32_t(sizeof(LV2_Atom_Event)) + ev->body.size;
-            const size_t behov = pad(n) + (a == Atgard::Skriv ? kVaxt : 0);
-            if (a != Atgard::Slapp && size_t(wSlut - w) < behov)
-                break;
-            if (a == Atgard::Behall) {
-                std::memcpy(w, ev, n);
-                std::memset(w + n, 0, pad(n) - n);
-                w += pad(n);
-            } else if (a == Atgard::Skriv) {
-                w = skrivPosition(w, ev, u, r);
-            }
-            p += pad(n);
+    // Everything before that event as it is, at once; where it does not fit, one by one.
+    bool forsta = true;
+    const size_t fore = size_t(p - start);
+    if (fore <= size_t(wSlut - w)) {
+        std::memcpy(w, start, fore);
+        w += fore;
+    } else {
+        p = start;
+        forsta = false;
+    }
+    while (p < slut) {
+        const auto* ev = reinterpret_cast<const LV2_Atom_Event*>(p);
+        if (slut - p < ptrdiff_t(sizeof(LV2_Atom_Event)) || ev->body.size > uint32_t(slut - p) - sizeof(LV2_Atom_Event))
+            break;
+        if (!forsta)
+            a = atgard(ev, u, r);
+        forsta = false;
+        const size_t n = sizeof(LV2_Atom_Event) + size_t(ev->body.size);
+        const size_t behov = pad(n) + (a == Atgard::Skriv ? kVaxt : 0);
+        if (a != Atgard::Slapp && size_t(wSlut - w) < behov)
+            break;
+        if (a == Atgard::Behall) {
+            std::memcpy(w, ev, n);
+            std::memset(w + n, 0, pad(n) - n);
+            w += pad(n);
+        } else if (a == Atgard::Skriv) {
+            w = skrivPosition(w, ev, u, r);
         }
+        p += pad(n);
     }
     ut->atom.size = uint32_t(w - reinterpret_cast<uint8_t*>(&ut->body));
     return ut;

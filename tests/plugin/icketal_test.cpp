@@ -136,3 +136,33 @@ TEST(IckeTal, ADoubleWithinTheFloatRangeIsTakenAsTheFloatItRoundsTo)
         EXPECT_EQ(float(tvtest::varden(*h).at(f.id)), float(f.vantat)) << f.id << " " << f.skickat;
     }
 }
+
+TEST(IckeTal, AFullBlockLosesNoEventWhenAValueIsDropped)
+{
+    // A block as full as the host's buffer allows, the bad value first: every note after it is
+    // read, so the last key pressed is the one the keyboard input transposes by.
+    for (uint32_t atom : {0u, tvhost::Host::kDeclared}) {
+        auto a = std::make_unique<tvhost::Host>(tvtest::kUri, 48000.0, 512, atom);
+        auto b = std::make_unique<tvhost::Host>(tvtest::kUri, 48000.0, 512, atom);
+        ASSERT_TRUE(a->ok() && b->ok());
+        // Room for the bad value and the position besides.
+        const uint32_t par = (a->atomCapacity() - 512) / 48;
+        for (auto* h : {a.get(), b.get()}) {
+            h->set("keyboard", 1.0f);
+            h->run(64);
+        }
+        a->setDouble("speed", kNaN);
+        for (auto* h : {a.get(), b.get()}) {
+            for (uint32_t i = 0; i + 1 < par; ++i) {
+                h->midi(i % 512, {0x90, 60, 100});
+                h->midi(i % 512, {0x80, 60, 0});
+            }
+            h->midi(511, {0x90, 67, 100});
+        }
+        tvtest::Spelare sa(*a), sb(*b);
+        const auto fa = sa.spela(24000, 512, {120.0, 0.0, true, tvtest::Lage::VarjeBlock});
+        const auto fb = sb.spela(24000, 512, {120.0, 0.0, true, tvtest::Lage::VarjeBlock});
+        ASSERT_FALSE(tvtest::notPa(fa.midi).empty());
+        EXPECT_EQ(fa.midi, fb.midi) << atom;
+    }
+}
