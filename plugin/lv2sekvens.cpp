@@ -134,28 +134,40 @@ struct Omskrivning {
 bool kanskeAndras(const LV2_Atom_Object* o, const Urider& u) noexcept
 {
     constexpr double kGrans = 0x1p30;
-    bool kanske = false;
-    varjeEgenskap(o, [&](const LV2_Atom_Property_Body* e) {
-        const LV2_Atom& a = e->value;
-        if (e->key == u.falt[kBarBeat])
-            kanske = true;
-        else if (a.type == u.flyt && a.size == sizeof(float)) {
+    const LV2_URID barBeat = u.falt[kBarBeat], beatsPerBar = u.falt[kBeatsPerBar];
+    const LV2_URID flyt = u.flyt, dubbel = u.dubbel, hel = u.hel, lang = u.lang;
+    const auto* p = reinterpret_cast<const uint8_t*>(forstaEgenskap(o));
+    const auto* slut = reinterpret_cast<const uint8_t*>(&o->body) + o->atom.size;
+    while (slut - p >= ptrdiff_t(sizeof(LV2_Atom_Property_Body))) {
+        const auto* e = reinterpret_cast<const LV2_Atom_Property_Body*>(p);
+        const size_t n = sizeof(LV2_Atom_Property_Body) + size_t(e->value.size);
+        if (n > size_t(slut - p))
+            break;
+        const uint8_t* varde = p + sizeof(LV2_Atom_Property_Body);
+        const LV2_URID typ = e->value.type;
+        if (e->key == barBeat)
+            return true;
+        if (typ == flyt && e->value.size == sizeof(float)) {
             float x;
-            std::memcpy(&x, &a + 1, sizeof x);
-            kanske |= !(std::fabs(x) < float(kGrans));
-        } else if (a.type == u.dubbel && a.size == sizeof(double)) {
+            std::memcpy(&x, varde, sizeof x);
+            if (!(std::fabs(x) < float(kGrans)))
+                return true;
+        } else if (typ == dubbel && e->value.size == sizeof(double)) {
             double x;
-            std::memcpy(&x, &a + 1, sizeof x);
-            kanske |= !(std::fabs(x) < kGrans);
-        } else if (a.type == u.hel && a.size == sizeof(int32_t)) {
+            std::memcpy(&x, varde, sizeof x);
+            if (!(std::fabs(x) < kGrans))
+                return true;
+        } else if (typ == hel && e->value.size == sizeof(int32_t)) {
             int32_t x;
-            std::memcpy(&x, &a + 1, sizeof x);
-            kanske |= x > (1 << 30) || x < -(1 << 30);
-        } else if (a.type == u.lang && e->key == u.falt[kBeatsPerBar]) {
-            kanske = true;
+            std::memcpy(&x, varde, sizeof x);
+            if (x > (1 << 30) || x < -(1 << 30))
+                return true;
+        } else if (typ == lang && e->key == beatsPerBar) {
+            return true;
         }
-    });
-    return kanske;
+        p += pad(n);
+    }
+    return false;
 }
 
 Atgard position(const LV2_Atom_Object* o, const Urider& u, Omskrivning& r) noexcept
