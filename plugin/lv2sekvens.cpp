@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include <lv2/patch/patch.h>
 #include <lv2/time/time.h>
@@ -103,9 +104,10 @@ const LV2_Atom_Property_Body* forstaEgenskap(const LV2_Atom_Object* o) noexcept
     return reinterpret_cast<const LV2_Atom_Property_Body*>(&o->body + 1);
 }
 
-// Calls f for each whole property of the object, in order.
+// Calls f for each whole property of the object, in order, until f returns true where it
+// returns a bool; whether it did.
 template <typename F>
-void varjeEgenskap(const LV2_Atom_Object* o, F&& f) noexcept
+bool varjeEgenskap(const LV2_Atom_Object* o, F&& f) noexcept
 {
     const auto* p = reinterpret_cast<const uint8_t*>(forstaEgenskap(o));
     const auto* slut = reinterpret_cast<const uint8_t*>(&o->body) + o->atom.size;
@@ -113,10 +115,16 @@ void varjeEgenskap(const LV2_Atom_Object* o, F&& f) noexcept
         const auto* e = reinterpret_cast<const LV2_Atom_Property_Body*>(p);
         const size_t n = sizeof(LV2_Atom_Property_Body) + size_t(e->value.size);
         if (n > size_t(slut - p))
-            return;
-        f(e);
+            return false;
+        if constexpr (std::is_same_v<decltype(f(e)), bool>) {
+            if (f(e))
+                return true;
+        } else {
+            f(e);
+        }
         p += pad(n);
     }
+    return false;
 }
 
 enum class Atgard { Behall, Slapp, Skriv };
@@ -136,38 +144,27 @@ bool kanskeAndras(const LV2_Atom_Object* o, const Urider& u) noexcept
     constexpr double kGrans = 0x1p30;
     const LV2_URID barBeat = u.falt[kBarBeat], beatsPerBar = u.falt[kBeatsPerBar];
     const LV2_URID flyt = u.flyt, dubbel = u.dubbel, hel = u.hel, lang = u.lang;
-    const auto* p = reinterpret_cast<const uint8_t*>(forstaEgenskap(o));
-    const auto* slut = reinterpret_cast<const uint8_t*>(&o->body) + o->atom.size;
-    while (slut - p >= ptrdiff_t(sizeof(LV2_Atom_Property_Body))) {
-        const auto* e = reinterpret_cast<const LV2_Atom_Property_Body*>(p);
-        const size_t n = sizeof(LV2_Atom_Property_Body) + size_t(e->value.size);
-        if (n > size_t(slut - p))
-            break;
-        const uint8_t* varde = p + sizeof(LV2_Atom_Property_Body);
-        const LV2_URID typ = e->value.type;
+    return varjeEgenskap(o, [&](const LV2_Atom_Property_Body* e) {
+        const LV2_Atom& a = e->value;
         if (e->key == barBeat)
             return true;
-        if (typ == flyt && e->value.size == sizeof(float)) {
+        if (a.type == flyt && a.size == sizeof(float)) {
             float x;
-            std::memcpy(&x, varde, sizeof x);
-            if (!(std::fabs(x) < float(kGrans)))
-                return true;
-        } else if (typ == dubbel && e->value.size == sizeof(double)) {
-            double x;
-            std::memcpy(&x, varde, sizeof x);
-            if (!(std::fabs(x) < kGrans))
-                return true;
-        } else if (typ == hel && e->value.size == sizeof(int32_t)) {
-            int32_t x;
-            std::memcpy(&x, varde, sizeof x);
-            if (x > (1 << 30) || x < -(1 << 30))
-                return true;
-        } else if (typ == lang && e->key == beatsPerBar) {
-            return true;
+            std::memcpy(&x, &a + 1, sizeof x);
+            return !(std::fabs(x) < float(kGrans));
         }
-        p += pad(n);
-    }
-    return false;
+        if (a.type == dubbel && a.size == sizeof(double)) {
+            double x;
+            std::memcpy(&x, &a + 1, sizeof x);
+            return !(std::fabs(x) < kGrans);
+        }
+        if (a.type == hel && a.size == sizeof(int32_t)) {
+            int32_t x;
+            std::memcpy(&x, &a + 1, sizeof x);
+            return x > (1 << 30) || x < -(1 << 30);
+        }
+        return a.type == lang && e->key == beatsPerBar;
+    });
 }
 
 Atgard position(const LV2_Atom_Object* o, const Urider& u, Omskrivning& r) noexcept

@@ -328,34 +328,34 @@ void Host::midi(uint32_t frame, const std::vector<uint8_t>& bytes)
     });
 }
 
-void Host::set(const std::string& id, float value, uint32_t frame)
+namespace {
+
+// A patch:Set of <uri:id> whose value `varde` forges.
+template <typename Fn>
+void forgaSet(Host::Impl& m, const std::string& property, uint32_t frame, Fn&& varde)
 {
-    Impl& m = *impl_;
-    const uint32_t property = m.id((uri_ + ":" + id).c_str());
+    const uint32_t urid = m.id(property.c_str());
     m.enqueue(frame, [&] {
         LV2_Atom_Forge_Frame f;
         lv2_atom_forge_object(&m.forge, &f, 0, m.id(LV2_PATCH__Set));
         lv2_atom_forge_key(&m.forge, m.id(LV2_PATCH__property));
-        lv2_atom_forge_urid(&m.forge, property);
+        lv2_atom_forge_urid(&m.forge, urid);
         lv2_atom_forge_key(&m.forge, m.id(LV2_PATCH__value));
-        lv2_atom_forge_float(&m.forge, value);
+        varde(&m.forge);
         lv2_atom_forge_pop(&m.forge, &f);
     });
 }
 
+} // namespace
+
+void Host::set(const std::string& id, float value, uint32_t frame)
+{
+    forgaSet(*impl_, uri_ + ":" + id, frame, [value](LV2_Atom_Forge* f) { lv2_atom_forge_float(f, value); });
+}
+
 void Host::setDouble(const std::string& id, double value, uint32_t frame)
 {
-    Impl& m = *impl_;
-    const uint32_t property = m.id((uri_ + ":" + id).c_str());
-    m.enqueue(frame, [&] {
-        LV2_Atom_Forge_Frame f;
-        lv2_atom_forge_object(&m.forge, &f, 0, m.id(LV2_PATCH__Set));
-        lv2_atom_forge_key(&m.forge, m.id(LV2_PATCH__property));
-        lv2_atom_forge_urid(&m.forge, property);
-        lv2_atom_forge_key(&m.forge, m.id(LV2_PATCH__value));
-        lv2_atom_forge_double(&m.forge, value);
-        lv2_atom_forge_pop(&m.forge, &f);
-    });
+    forgaSet(*impl_, uri_ + ":" + id, frame, [value](LV2_Atom_Forge* f) { lv2_atom_forge_double(f, value); });
 }
 
 void Host::position(const Position& pos, uint32_t frame)
