@@ -64,8 +64,10 @@ target_link_libraries(tvinne
     juce::juce_recommended_config_flags)
 
 # The bundle's lv2_descriptor is our own (plugin/lv2ingang.cpp): it checks a saved state's
-# Base64 text before the framework's decoder sizes a block from it. The framework's wrapper is
-# built unchanged under another name behind it, here and wherever else it is compiled.
+# Base64 text before the framework's decoder sizes a block from it, and hands the framework each
+# block's input sequence without values no parameter can take and with one consistent song
+# position (plugin/lv2sekvens.cpp). The framework's wrapper is built unchanged under another
+# name behind it, here and wherever else it is compiled.
 get_target_property(TVINNE_JUCE_MODULER juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set_source_files_properties(${TVINNE_JUCE_MODULER}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
   PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=tvinne_juce_lv2_descriptor)
