@@ -50,7 +50,7 @@ struct Instans {
 // The handle stays the framework's (its UI reaches the instance through it), so each run finds
 // its instance here: a fixed table, written under the lock at instantiate and cleanup, read by
 // the audio threads without one. A slot's key is its handle while the instance lives, and only
-// its own run, restore and cleanup look for it.
+// that instance's own calls look for it.
 constexpr size_t kPlatser = 1024;
 std::mutex tabellLas;
 std::atomic<LV2_Handle> platsNyckel[kPlatser];
@@ -89,7 +89,7 @@ Instans* ta(LV2_Handle h)
     return nullptr;
 }
 
-// The host's largest sequence, when it says; a sequence port's declared minimum otherwise.
+// The host's largest sequence when it says so, and never less than 64 KiB.
 size_t sekvensStorlek(const LV2_Feature* const* features, const LV2_URID_Map& map)
 {
     size_t storlek = 64 * 1024;
