@@ -14,10 +14,16 @@ namespace {
 // Nearest integer, halves to the even one.
 double jamn(double v) { return std::nearbyint(v); }
 
+// The value within the knob's range before anything converts it: a text is defined for every
+// double, and one that is no number reads as the range's lowest value, as the framework's
+// whole-number parameters take it.
+double inom(double v, double lo, double hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
+
 } // namespace
 
 String spanning(double v, bool bipolar, bool range5)
 {
+    v = inom(v, 0.0, 1.0);
     if (!bipolar)
         return String(jlimit(0.0f, 5.0f, 5.0f * float(v)), 1) + " V";
     float f = jlimit(-1.0f, 1.0f, 2.0f * float(v) - 1.0f);
@@ -28,6 +34,7 @@ String spanning(double v, bool bipolar, bool range5)
 
 String slap(double v)
 {
+    v = inom(v, 0.0, 1.0);
     if (v < 0.005)
         return "-";
     return String(int(jamn(45.0 * v))) + " %";
@@ -35,6 +42,7 @@ String slap(double v)
 
 String tid(double v)
 {
+    v = inom(v, 0.0, 1.0);
     if (std::abs(v - 0.5) < 0.004)
         return "1x";
     return String(std::pow(2.0, (v - 0.5) * 2.0), 2) + "x";
@@ -42,14 +50,15 @@ String tid(double v)
 
 String speed(double v, bool synk)
 {
+    v = inom(v, 0.0, 1.0);
     if (synk)
         return tvinne::kSynkNamn[int(jlimit(0.0, 7.0, std::floor(8.0 * v)))];
-    return String(0.25 * std::pow(120.0, jlimit(0.0, 1.0, v)), 2) + " Hz";
+    return String(0.25 * std::pow(120.0, v), 2) + " Hz";
 }
 
-String mode(double v) { return String::charToString(juce_wchar('a' + int(jlimit(0.0, 5.0, jamn(v))))); }
+String mode(double v) { return String::charToString(juce_wchar('a' + int(inom(jamn(v), 0.0, 5.0)))); }
 
-String cv(double v) { return String(v, 1) + " V"; }
+String cv(double v) { return String(inom(v, 0.0, 5.0), 1) + " V"; }
 
 String ton(double v)
 {
@@ -59,7 +68,7 @@ String ton(double v)
     return MidiMessage::getMidiNoteName(int(n), true, true, 3);
 }
 
-String vaxel(double v) { return sprak::trU(tvinne::kVaxelNamn[int(jlimit(0.0, 8.0, jamn(v)))]); }
+String vaxel(double v) { return sprak::trU(tvinne::kVaxelNamn[int(inom(jamn(v), 0.0, 8.0))]); }
 
 bool pa(AudioProcessorValueTreeState& tree, const String& id)
 {

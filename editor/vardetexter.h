@@ -1,7 +1,7 @@
 #pragma once
 // The value texts the front panel's knobs show instead of their parameters' own, so the panel
 // reads like the hardware: volts, percent, time factors, divisions, note names, gear ratios.
-// Each takes the slider's value in the parameter's own units.
+// Each takes the slider's value in the parameter's own units, and has a text for every double.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -65,12 +65,14 @@ target_link_libraries(tvinne
     juce::juce_recommended_config_flags)
 
 # The bundle's lv2_descriptor is our own (plugin/lv2ingang.cpp): it checks a saved state's
-# Base64 text before the framework's decoder sizes a block from it. The framework's wrapper is
-# built unchanged under another name behind it, here and wherever else it is compiled.
+# Base64 text before the framework's decoder sizes a block from it, and hands the framework each
+# block's input sequence without values no parameter can take and with one consistent song
+# position (plugin/lv2sekvens.cpp). The framework's wrapper is built unchanged under another
+# name behind it, here and wherever else it is compiled.
 get_target_property(TVINNE_JUCE_MODULER juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set_source_files_properties(${TVINNE_JUCE_MODULER}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
   PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=tvinne_juce_lv2_descriptor)
-target_sources(tvinne_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp)
+target_sources(tvinne_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp ${CMAKE_SOURCE_DIR}/plugin/lv2sekvens.cpp)
 
 # The framework declares room on the output atom port for an echo of every parameter and 8 KiB
 # besides (about 1300 MIDI events) and drops what does not fit. A block may send up to 1900
@@ -265,7 +267,7 @@ if(TVINNE_FUZZ)
   get_target_property(TVINNE_EGNA tvinne SOURCES)
   list(FILTER TVINNE_EGNA INCLUDE REGEX "^${CMAKE_SOURCE_DIR}/")
   set_source_files_properties(${TVINNE_EGNA} ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp
-    PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+    ${CMAKE_SOURCE_DIR}/plugin/lv2sekvens.cpp PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
   # The checks of a string and a document before the framework sees them compare every byte
   # with a constant; traced, those compares cost a seventh of the restore and teach the mutator
   # nothing the dictionary does not give it.
@@ -280,7 +282,7 @@ if(TVINNE_FUZZ)
   # The fuzzer is a host of its own: the framework's LV2 wrapper and our entry point are built
   # into it, and the processor the wrapper creates is caught on its way out of the factory.
   add_executable(tvinne_state_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/tillstand_fuzz.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp)
+    ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp ${CMAKE_SOURCE_DIR}/plugin/lv2sekvens.cpp)
   tvinne_med_processorn(tvinne_state_fuzz)
   target_link_libraries(tvinne_state_fuzz PRIVATE juce::juce_audio_plugin_client_LV2)
   target_link_options(tvinne_state_fuzz PRIVATE -fsanitize=fuzzer -Wl,--wrap=_Z18createPluginFilterv)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "editor/sprak.h"
 #include "editor/vardetexter.h"
 
@@ -73,7 +75,41 @@ const Fall kFall[] = {
     {"vaxel over", vardetext::vaxel, 12.0, "2:1"},
 };
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// What a knob may be handed that is no value of its parameter: no number reads as the range's
+// lowest value, the rest as the end it lies beyond.
+const Fall kUtanfor[] = {
+    {"A ingen siffra", radA, kNaN, "-1.00 V"},    {"A oandlig", radA, kInf, "+1.00 V"},
+    {"A minus oandlig", radA, -kInf, "-1.00 V"},  {"A enorm", radA, 1e300, "+1.00 V"},
+    {"A minus enorm", radA, -1e300, "-1.00 V"},   {"A 5V ingen siffra", radA5, kNaN, "-5.0 V"},
+    {"A 5V enorm", radA5, 1e300, "+5.0 V"},       {"C ingen siffra", radC, kNaN, "0.0 V"},
+    {"C enorm", radC, 1e300, "5.0 V"},            {"C minus oandlig", radC, -kInf, "0.0 V"},
+    {"slap ingen siffra", vardetext::slap, kNaN, "-"}, {"slap oandlig", vardetext::slap, kInf, "45 %"},
+    {"slap enorm", vardetext::slap, 1e300, "45 %"}, {"slap minus enorm", vardetext::slap, -1e300, "-"},
+    {"tid ingen siffra", vardetext::tid, kNaN, "0.50x"}, {"tid oandlig", vardetext::tid, kInf, "2.00x"},
+    {"tid minus enorm", vardetext::tid, -1e300, "0.50x"}, {"speed synk ingen siffra", speedSynk, kNaN, "1/1"},
+    {"speed synk oandlig", speedSynk, kInf, "1/32"}, {"speed synk minus oandlig", speedSynk, -kInf, "1/1"},
+    {"speed synk enorm", speedSynk, 1e300, "1/32"}, {"speed fri ingen siffra", speedFri, kNaN, "0.25 Hz"},
+    {"speed fri oandlig", speedFri, kInf, "30.00 Hz"}, {"mode ingen siffra", vardetext::mode, kNaN, "a"},
+    {"mode oandlig", vardetext::mode, kInf, "f"}, {"mode minus enorm", vardetext::mode, -1e300, "a"},
+    {"cv ingen siffra", vardetext::cv, kNaN, "0.0 V"}, {"cv oandlig", vardetext::cv, kInf, "5.0 V"},
+    {"cv minus enorm", vardetext::cv, -1e300, "0.0 V"}, {"ton ingen siffra", vardetext::ton, kNaN, ""},
+    {"ton oandlig", vardetext::ton, kInf, ""},     {"ton minus enorm", vardetext::ton, -1e300, ""},
+    {"vaxel ingen siffra", vardetext::vaxel, kNaN, "LÅST"}, {"vaxel oandlig", vardetext::vaxel, kInf, "2:1"},
+    {"vaxel minus enorm", vardetext::vaxel, -1e300, "LÅST"},
+};
+
 } // namespace
+
+TEST(Vardetexter, ValuesNoKnobCanReachReadAsTheEndOfTheRange)
+{
+    sprak::laddat() = true;
+    sprak::lage() = false;
+    for (const auto& f : kUtanfor)
+        EXPECT_EQ(f.text(f.v), juce::String::fromUTF8(f.vantat)) << f.namn;
+}
 
 TEST(Vardetexter, ReadAsTheTableGivesThem)
 {

@@ -328,19 +328,34 @@ void Host::midi(uint32_t frame, const std::vector<uint8_t>& bytes)
     });
 }
 
-void Host::set(const std::string& id, float value, uint32_t frame)
+namespace {
+
+// A patch:Set of <uri:id> whose value `varde` forges.
+template <typename Fn>
+void forgaSet(Host::Impl& m, const std::string& property, uint32_t frame, Fn&& varde)
 {
-    Impl& m = *impl_;
-    const uint32_t property = m.id((uri_ + ":" + id).c_str());
+    const uint32_t urid = m.id(property.c_str());
     m.enqueue(frame, [&] {
         LV2_Atom_Forge_Frame f;
         lv2_atom_forge_object(&m.forge, &f, 0, m.id(LV2_PATCH__Set));
         lv2_atom_forge_key(&m.forge, m.id(LV2_PATCH__property));
-        lv2_atom_forge_urid(&m.forge, property);
+        lv2_atom_forge_urid(&m.forge, urid);
         lv2_atom_forge_key(&m.forge, m.id(LV2_PATCH__value));
-        lv2_atom_forge_float(&m.forge, value);
+        varde(&m.forge);
         lv2_atom_forge_pop(&m.forge, &f);
     });
+}
+
+} // namespace
+
+void Host::set(const std::string& id, float value, uint32_t frame)
+{
+    forgaSet(*impl_, uri_ + ":" + id, frame, [value](LV2_Atom_Forge* f) { lv2_atom_forge_float(f, value); });
+}
+
+void Host::setDouble(const std::string& id, double value, uint32_t frame)
+{
+    forgaSet(*impl_, uri_ + ":" + id, frame, [value](LV2_Atom_Forge* f) { lv2_atom_forge_double(f, value); });
 }
 
 void Host::position(const Position& pos, uint32_t frame)
@@ -376,6 +391,33 @@ void Host::position(const Position& pos, uint32_t frame)
         if (pos.bpm) {
             lv2_atom_forge_key(&m.forge, m.u.bpm);
             lv2_atom_forge_float(&m.forge, *pos.bpm);
+        }
+        if (pos.barBeat) {
+            lv2_atom_forge_key(&m.forge, m.id(LV2_TIME__barBeat));
+            lv2_atom_forge_float(&m.forge, *pos.barBeat);
+        }
+        lv2_atom_forge_pop(&m.forge, &f);
+    });
+}
+
+void Host::position(const std::vector<Falt>& falt, uint32_t frame)
+{
+    Impl& m = *impl_;
+    m.enqueue(frame, [&] {
+        LV2_Atom_Forge_Frame f;
+        lv2_atom_forge_object(&m.forge, &f, 0, m.u.position);
+        for (const Falt& x : falt) {
+            lv2_atom_forge_key(&m.forge, m.id(x.key.c_str()));
+            if (x.type == LV2_ATOM__Int)
+                lv2_atom_forge_int(&m.forge, int32_t(x.value));
+            else if (x.type == LV2_ATOM__Long)
+                lv2_atom_forge_long(&m.forge, int64_t(x.value));
+            else if (x.type == LV2_ATOM__Bool)
+                lv2_atom_forge_bool(&m.forge, x.value != 0.0);
+            else if (x.type == LV2_ATOM__Float)
+                lv2_atom_forge_float(&m.forge, float(x.value));
+            else
+                lv2_atom_forge_double(&m.forge, x.value);
         }
         lv2_atom_forge_pop(&m.forge, &f);
     });

@@ -46,6 +46,7 @@ struct Position {
     std::optional<int32_t> beatUnit;
     std::optional<float> beatsPerBar;
     std::optional<float> bpm;
+    std::optional<float> barBeat;     // beats since the bar's start
 };
 
 struct Preset {
@@ -87,7 +88,16 @@ public:
     // the order in which they were added.
     void midi(uint32_t frame, const std::vector<uint8_t>& bytes);
     void set(const std::string& id, float value, uint32_t frame = 0); // patch:Set of <uri:id>
+    void setDouble(const std::string& id, double value, uint32_t frame = 0); // the same, an atom:Double
     void position(const Position& pos, uint32_t frame = 0);
+    // A time:Position of any fields: each a key URI and a value forged as the atom type given
+    // (LV2_ATOM__Int, __Long, __Float, __Double or __Bool), in this order.
+    struct Falt {
+        std::string key;
+        std::string type;
+        double value = 0.0;
+    };
+    void position(const std::vector<Falt>& falt, uint32_t frame = 0);
     // A control input port by symbol (e.g. "enabled"); false when there is none.
     bool control(const std::string& symbol, float value);
 

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "tests/plugin/spel.h"
 
@@ -173,6 +175,34 @@ TEST(RealTime, TheBlocksAllocateNothing)
                               h.set("speed", 1.0f);
                               h.set("x2", 5.0f);
                               s.spela(40960, 4096, {120.0, 0.0, true, Lage::Ingen});
+                          }),
+                  0);
+    }
+
+    // Blocks the entry point hands on as a copy: a value that is no number to drop, and song
+    // positions in the bar fields alone (as jalv sends them) or with the beat within the bar (as
+    // Qtractor does) to write again.
+    {
+        tvhost::Host h(tvtest::kUri, 48000.0, 4096);
+        EXPECT_EQ(raknade(h,
+                          [&h](Spelare& s) {
+                              for (int i = 0; i < 400; ++i) {
+                                  const double q = double(i) * 512.0 / 24000.0;
+                                  tvhost::Position p;
+                                  p.speed = 1.0f;
+                                  p.bpm = 120.0f;
+                                  p.bar = int64_t(q / 4.0);
+                                  p.barBeat = float(q - 4.0 * double(*p.bar));
+                                  p.beatsPerBar = 4.0f;
+                                  p.beatUnit = 4;
+                                  if (i % 2 == 1)
+                                      p.beat = std::floor(double(*p.barBeat)) + 1.0;
+                                  h.position(p);
+                                  h.setDouble("speed", std::numeric_limits<double>::quiet_NaN());
+                                  h.midi(3, {0x90, 60, 100});
+                                  h.midi(300, {0x80, 60, 0});
+                                  s.spela(512, 512, {120.0, 0.0, true, Lage::Ingen});
+                              }
                           }),
                   0);
     }

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -325,6 +326,40 @@ TEST_F(Lv2Ui, DISABLED_EditorCpuAtScaleOneWhileTheSequenceRuns)
 
 // The build writes ui.ttl by constructing an editor inside the framework's helper program: that
 // must work without a display and leave nothing behind but the bundle's description files.
+// A host that sent values no parameter can take, as numbers of every kind: the editor opens on
+// that instance, every knob's text drawn, and each idle call of the host's returns at once.
+TEST_F(Lv2Ui, OpensAndIdlesAfterTheHostSentValuesThatAreNoNumbers)
+{
+    tvhost::Host h(TVINNE_URI);
+    ASSERT_TRUE(h.ok()) << h.error();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const char* id : {"speed", "slap1", "a1", "c1", "tid1", "x2", "t1", "synk", "langdB", "mode", "vaxelB",
+                           "tv2_46"}) {
+        // Each block's last value would be the one kept: a NaN, once as each type.
+        for (double v : {1e300, -1e39, inf, -inf, nan}) {
+            h.setDouble(id, v);
+            h.set(id, float(v));
+        }
+        h.runRaw(64);
+        h.setDouble(id, nan);
+    }
+    h.runRaw(256);
+    for (int i = 0; i < 4; ++i)
+        spela(h, i);
+    Ui ui(h, d, foralder);
+    ASSERT_TRUE(ui.ok());
+    double langsammast = 0.0;
+    for (int i = 0; i < 40; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        ui.idla(0, 0);
+        langsammast = std::max(langsammast, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        spela(h, 4 + i);
+    }
+    EXPECT_LT(langsammast, 2.0);
+    EXPECT_EQ(storlek(ui.fonster()).b, 1096);
+}
+
 TEST(Beskrivning, TheDescriptionStepNeedsNoDisplayAndWritesOnlyTheBundleFiles)
 {
     const char* tmp = std::getenv("TMPDIR");

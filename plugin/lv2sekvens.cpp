@@ -1,0 +1,364 @@
+#include "plugin/lv2sekvens.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include <lv2/patch/patch.h>
+#include <lv2/time/time.h>
+
+namespace tvinne::lv2sekvens {
+
+namespace {
+
+// A number as the framework's parser reads one: Bool, Int and Long as integers, Float and Double
+// only at their exact sizes; anything else is no number to it.
+enum class Slag { Ingen, Heltal, Flyt, Dubbel };
+
+struct Varde {
+    Slag slag = Slag::Ingen;
+    int64_t i = 0;
+    double d = 0.0;
+};
+
+Varde las(const LV2_Atom* a, const Urider& u) noexcept
+{
+    Varde v;
+    if ((a->type == u.hel || a->type == u.sant) && a->size == sizeof(int32_t)) {
+        int32_t x;
+        std::memcpy(&x, a + 1, sizeof x);
+        v = {Slag::Heltal, x, double(x)};
+    } else if (a->type == u.lang && a->size == sizeof(int64_t)) {
+        int64_t x;
+        std::memcpy(&x, a + 1, sizeof x);
+        v = {Slag::Heltal, x, double(x)};
+    } else if (a->type == u.flyt && a->size == sizeof(float)) {
+        float x;
+        std::memcpy(&x, a + 1, sizeof x);
+        v = {Slag::Flyt, 0, double(x)};
+    } else if (a->type == u.dubbel && a->size == sizeof(double)) {
+        double x;
+        std::memcpy(&x, a + 1, sizeof x);
+        v = {Slag::Dubbel, 0, x};
+    }
+    return v;
+}
+
+// The type the framework converts a position field to (beatsPerBar goes on from float to int).
+enum class Mal { Dubbel, Flyt, Hel32, Hel64, FlytHel };
+
+bool utanforFlyt(const Varde& v) noexcept
+{
+    return v.slag == Slag::Dubbel && std::isfinite(v.d) && std::fabs(v.d) > double(FLT_MAX);
+}
+
+// Whether the framework's conversion of the value is defined.
+bool definierad(const Varde& v, Mal m) noexcept
+{
+    if (v.slag == Slag::Ingen)
+        return true;
+    switch (m) {
+    case Mal::Dubbel:
+        return true;
+    case Mal::Flyt:
+        return !utanforFlyt(v);
+    case Mal::Hel32:
+        return v.slag == Slag::Heltal || (v.d > -2147483649.0 && v.d < 2147483648.0);
+    case Mal::Hel64:
+        return v.slag == Slag::Heltal || (v.d >= -0x1p63 && v.d < 0x1p63);
+    case Mal::FlytHel: {
+        if (utanforFlyt(v))
+            return false;
+        const float f = v.slag == Slag::Heltal ? float(v.i) : float(v.d);
+        return f >= -0x1p31f && f < 0x1p31f;
+    }
+    }
+    return true;
+}
+
+// A value no parameter may take: no number, or a Double the float conversion cannot hold.
+bool ogiltigtParameterVarde(const Varde& v) noexcept
+{
+    if (v.slag == Slag::Flyt)
+        return !std::isfinite(v.d);
+    if (v.slag == Slag::Dubbel)
+        return !std::isfinite(v.d) || std::fabs(v.d) > double(FLT_MAX);
+    return false;
+}
+
+// The fields of a position the framework reads, and time:barBeat, which it does not.
+enum Falt { kFrame, kSpeed, kBar, kBeat, kBeatUnit, kBeatsPerBar, kBpm, kBarBeat, kFalt };
+static_assert(kFalt == sizeof(Urider::falt) / sizeof(LV2_URID));
+constexpr Mal kMal[kFalt] = {Mal::Hel64, Mal::Flyt, Mal::Hel64, Mal::Dubbel, Mal::Hel32, Mal::FlytHel, Mal::Flyt,
+                             Mal::Dubbel};
+
+// How far a host's time:beat may lie from the one its bar fields give and still stand: a host
+// that sends both rounds barBeat to a float, and its own beat is the more exact.
+constexpr double kSammaSlag = 1e-4;
+
+size_t pad(size_t n) noexcept { return (n + 7) & ~size_t(7); }
+
+const LV2_Atom_Property_Body* forstaEgenskap(const LV2_Atom_Object* o) noexcept
+{
+    return reinterpret_cast<const LV2_Atom_Property_Body*>(&o->body + 1);
+}
+
+// Calls f for each whole property of the object, in order, until f returns true where it
+// returns a bool; whether it did.
+template <typename F>
+bool varjeEgenskap(const LV2_Atom_Object* o, F&& f) noexcept
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(forstaEgenskap(o));
+    const auto* slut = reinterpret_cast<const uint8_t*>(&o->body) + o->atom.size;
+    while (slut - p >= ptrdiff_t(sizeof(LV2_Atom_Property_Body))) {
+        const auto* e = reinterpret_cast<const LV2_Atom_Property_Body*>(p);
+        const size_t n = sizeof(LV2_Atom_Property_Body) + size_t(e->value.size);
+        if (n > size_t(slut - p))
+            return false;
+        if constexpr (std::is_same_v<decltype(f(e)), bool>) {
+            if (f(e))
+                return true;
+        } else {
+            f(e);
+        }
+        p += pad(n);
+    }
+    return false;
+}
+
+enum class Atgard { Behall, Slapp, Skriv };
+
+// What a rewritten position leaves out (a bit for each field) and puts in.
+struct Omskrivning {
+    unsigned slapp = 0;
+    bool nyttSlag = false;
+    double slag = 0.0;
+};
+
+// Whether a position may need a change at all, from one cheap look at each field: a barBeat, or
+// a number at which some conversion of the framework's could fail. Most blocks of most hosts
+// bring a position with none, and are done here.
+bool kanskeAndras(const LV2_Atom_Object* o, const Urider& u) noexcept
+{
+    constexpr double kGrans = 0x1p30;
+    const LV2_URID barBeat = u.falt[kBarBeat], beatsPerBar = u.falt[kBeatsPerBar];
+    const LV2_URID flyt = u.flyt, dubbel = u.dubbel, hel = u.hel, lang = u.lang;
+    return varjeEgenskap(o, [&](const LV2_Atom_Property_Body* e) {
+        const LV2_Atom& a = e->value;
+        if (e->key == barBeat)
+            return true;
+        if (a.type == flyt && a.size == sizeof(float)) {
+            float x;
+            std::memcpy(&x, &a + 1, sizeof x);
+            return !(std::fabs(x) < float(kGrans));
+        }
+        if (a.type == dubbel && a.size == sizeof(double)) {
+            double x;
+            std::memcpy(&x, &a + 1, sizeof x);
+            return !(std::fabs(x) < kGrans);
+        }
+        if (a.type == hel && a.size == sizeof(int32_t)) {
+            int32_t x;
+            std::memcpy(&x, &a + 1, sizeof x);
+            return x > (1 << 30) || x < -(1 << 30);
+        }
+        return a.type == lang && e->key == beatsPerBar;
+    });
+}
+
+Atgard position(const LV2_Atom_Object* o, const Urider& u, Omskrivning& r) noexcept
+{
+    // The first of each key counts, as in the framework's query. Nothing here is cleared ahead:
+    // a field is read where its bit says it is there.
+    const LV2_Atom* falt[kFalt];
+    unsigned sedda = 0;
+    varjeEgenskap(o, [&](const LV2_Atom_Property_Body* e) {
+        for (int f = 0; f < kFalt; ++f)
+            if (e->key == u.falt[f]) {
+                if ((sedda & (1u << f)) == 0) {
+                    sedda |= 1u << f;
+                    falt[f] = &e->value;
+                }
+                return;
+            }
+    });
+    if (sedda == 0)
+        return Atgard::Behall;
+    double d[kFalt];
+    unsigned tal = 0, slapp = 0;
+    for (int f = 0; f < kFalt; ++f) {
+        if ((sedda & (1u << f)) == 0)
+            continue;
+        const Varde v = las(falt[f], u);
+        if (!definierad(v, kMal[f]))
+            slapp |= 1u << f;
+        else if (v.slag != Slag::Ingen) {
+            tal |= 1u << f;
+            d[f] = v.d;
+        }
+    }
+    // The position in quarter notes from the bar fields, where the host sends them all.
+    constexpr unsigned kTakt = 1u << kBar | 1u << kBarBeat | 1u << kBeatsPerBar | 1u << kBeatUnit;
+    bool nytt = false;
+    double q = 0.0;
+    if ((tal & kTakt) == kTakt && d[kBeatsPerBar] > 0.0 && d[kBeatUnit] > 0.0) {
+        q = (d[kBar] * d[kBeatsPerBar] + d[kBarBeat]) * 4.0 / d[kBeatUnit];
+        const bool stammer = (tal & (1u << kBeat)) != 0 && std::fabs(d[kBeat] - q) <= kSammaSlag;
+        if (std::isfinite(q) && !stammer) {
+            slapp |= 1u << kBeat;
+            nytt = true;
+        }
+    }
+    if (slapp == 0)
+        return Atgard::Behall;
+    r.slapp = slapp;
+    r.nyttSlag = nytt;
+    r.slag = q;
+    return Atgard::Skriv;
+}
+
+Atgard atgard(const LV2_Atom_Event* ev, const Urider& u, Omskrivning& r) noexcept
+{
+    if ((ev->body.type != u.objekt && ev->body.type != u.blank) || ev->body.size < sizeof(LV2_Atom_Object_Body))
+        return Atgard::Behall;
+    const auto* o = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+    if (o->body.otype == u.patchSet && ev->body.type == u.objekt) {
+        const LV2_Atom* varde = nullptr;
+        varjeEgenskap(o, [&](const LV2_Atom_Property_Body* e) {
+            if (e->key == u.patchValue && varde == nullptr)
+                varde = &e->value;
+        });
+        return varde != nullptr && ogiltigtParameterVarde(las(varde, u)) ? Atgard::Slapp : Atgard::Behall;
+    }
+    if (o->body.otype == u.position)
+        return kanskeAndras(o, u) ? position(o, u, r) : Atgard::Behall;
+    return Atgard::Behall;
+}
+
+// The position event written again at w: what it kept, and its new beat as a Double.
+uint8_t* skrivPosition(uint8_t* w, const LV2_Atom_Event* ev, const Urider& u, const Omskrivning& r) noexcept
+{
+    auto* ut = reinterpret_cast<LV2_Atom_Event*>(w);
+    ut->time = ev->time;
+    ut->body.type = ev->body.type;
+    const auto* o = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+    std::memcpy(w + sizeof(LV2_Atom_Event), &o->body, sizeof(LV2_Atom_Object_Body));
+    uint8_t* p = w + sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body);
+    varjeEgenskap(o, [&](const LV2_Atom_Property_Body* e) {
+        for (int f = 0; f < kFalt; ++f)
+            if ((r.slapp & (1u << f)) != 0 && e->key == u.falt[f])
+                return;
+        const size_t n = sizeof(LV2_Atom_Property_Body) + e->value.size;
+        std::memcpy(p, e, n);
+        std::memset(p + n, 0, pad(n) - n);
+        p += pad(n);
+    });
+    if (r.nyttSlag) {
+        LV2_Atom_Property_Body e{u.falt[kBeat], 0, {sizeof(double), u.dubbel}};
+        std::memcpy(p, &e, sizeof e);
+        std::memcpy(p + sizeof e, &r.slag, sizeof(double));
+        p += sizeof e + sizeof(double);
+    }
+    ut->body.size = uint32_t(p - (w + sizeof(LV2_Atom_Event)));
+    return p;
+}
+
+constexpr uint32_t kVaxt = uint32_t(sizeof(LV2_Atom_Property_Body) + sizeof(double));
+
+} // namespace
+
+Urider urider(const LV2_URID_Map& map)
+{
+    const auto m = [&](const char* uri) { return map.map(map.handle, uri); };
+    Urider u;
+    u.sekvens = m(LV2_ATOM__Sequence);
+    u.objekt = m(LV2_ATOM__Object);
+    u.blank = m(LV2_ATOM__Blank);
+    u.flyt = m(LV2_ATOM__Float);
+    u.dubbel = m(LV2_ATOM__Double);
+    u.hel = m(LV2_ATOM__Int);
+    u.lang = m(LV2_ATOM__Long);
+    u.sant = m(LV2_ATOM__Bool);
+    u.patchSet = m(LV2_PATCH__Set);
+    u.patchValue = m(LV2_PATCH__value);
+    u.position = m(LV2_TIME__Position);
+    const char* const falt[kFalt] = {LV2_TIME__frame,    LV2_TIME__speed,       LV2_TIME__bar,
+                                     LV2_TIME__beat,     LV2_TIME__beatUnit,    LV2_TIME__beatsPerBar,
+                                     LV2_TIME__beatsPerMinute, LV2_TIME__barBeat};
+    for (int f = 0; f < kFalt; ++f)
+        u.falt[f] = m(falt[f]);
+    return u;
+}
+
+size_t buffertOrd(size_t sekvensByte) noexcept
+{
+    // The smallest position a host sends that needs a new beat is four fields in 120 bytes.
+    const size_t byte = sizeof(LV2_Atom_Sequence) + sekvensByte + sekvensByte / 120 * kVaxt + kVaxt;
+    return (byte + 7) / 8;
+}
+
+const LV2_Atom_Sequence* vaktad(const LV2_Atom_Sequence* in, const Urider& u, uint64_t* buffert,
+                                size_t ord) noexcept
+{
+    if (in == nullptr || in->atom.type != u.sekvens || in->atom.size <= sizeof(LV2_Atom_Sequence_Body))
+        return in;
+    const auto* start = reinterpret_cast<const uint8_t*>(&in->body + 1);
+    const auto* slut = reinterpret_cast<const uint8_t*>(&in->body) + in->atom.size;
+
+    // Looked at in place up to the first event that needs a change; most blocks have none.
+    const uint8_t* p = start;
+    Omskrivning r;
+    Atgard a = Atgard::Behall;
+    while (p < slut) {
+        const auto* ev = reinterpret_cast<const LV2_Atom_Event*>(p);
+        if (slut - p < ptrdiff_t(sizeof(LV2_Atom_Event)) || ev->body.size > uint32_t(slut - p) - sizeof(LV2_Atom_Event))
+            break;
+        a = atgard(ev, u, r);
+        if (a != Atgard::Behall)
+            break;
+        p += pad(sizeof(LV2_Atom_Event) + size_t(ev->body.size));
+    }
+    if (p >= slut)
+        return in;
+
+    auto* ut = reinterpret_cast<LV2_Atom_Sequence*>(buffert);
+    auto* w = reinterpret_cast<uint8_t*>(ut + 1);
+    auto* const wSlut = reinterpret_cast<uint8_t*>(buffert + ord);
+    ut->atom.type = in->atom.type;
+    ut->body = in->body;
+    // Everything before that event as it is, at once; where it does not fit, one by one.
+    bool forsta = true;
+    const size_t fore = size_t(p - start);
+    if (fore <= size_t(wSlut - w)) {
+        std::memcpy(w, start, fore);
+        w += fore;
+    } else {
+        p = start;
+        forsta = false;
+    }
+    while (p < slut) {
+        const auto* ev = reinterpret_cast<const LV2_Atom_Event*>(p);
+        if (slut - p < ptrdiff_t(sizeof(LV2_Atom_Event)) || ev->body.size > uint32_t(slut - p) - sizeof(LV2_Atom_Event))
+            break;
+        if (!forsta)
+            a = atgard(ev, u, r);
+        forsta = false;
+        const size_t n = sizeof(LV2_Atom_Event) + size_t(ev->body.size);
+        const size_t behov = pad(n) + (a == Atgard::Skriv ? kVaxt : 0);
+        if (a != Atgard::Slapp && size_t(wSlut - w) < behov)
+            break;
+        if (a == Atgard::Behall) {
+            std::memcpy(w, ev, n);
+            std::memset(w + n, 0, pad(n) - n);
+            w += pad(n);
+        } else if (a == Atgard::Skriv) {
+            w = skrivPosition(w, ev, u, r);
+        }
+        p += pad(n);
+    }
+    ut->atom.size = uint32_t(w - reinterpret_cast<uint8_t*>(&ut->body));
+    return ut;
+}
+
+} // namespace tvinne::lv2sekvens
