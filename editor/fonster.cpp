@@ -105,10 +105,8 @@ void TvinneEditor::parentHierarchyChanged() { sattMinstaStorlek(); }
 
 void TvinneEditor::resized()
 {
-    const juce::Point<int> fore = senastStorlek;
-    senastStorlek = {getWidth(), getHeight()};
     if (ready && egenAndring)
-        egenStorlek(fore);
+        egenStorlek();
     egenAndring = false;
     const float s = float(getWidth()) / float(TvinnePanel::kBredd);
     frontPanel.setBounds(0, 0, TvinnePanel::kBredd, TvinnePanel::kHojd);

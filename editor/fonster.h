@@ -46,7 +46,7 @@ private:
     using XFonster = unsigned long;
     XFonster egetFonster() const;
     void sattMinstaStorlek();
-    void egenStorlek(juce::Point<int> fore);
+    void egenStorlek();
     void timerCallback() override;
     bool hornetDras() const;
     bool franVarden(juce::Rectangle<int> mal) const;
@@ -55,12 +55,11 @@ private:
     struct Krymp {
         bool pagar = false;
         XFonster topp = 0;
-        juce::Point<int> toppFore, egetFore, panelFore, panelSist;
+        juce::Point<int> toppFore, egetFore, panelSist;
     };
 
     Begransare begransare;
     Krymp krymp;
-    juce::Point<int> senastStorlek;
     bool egenAndring = false;
     bool ready = false;
 

@@ -4,10 +4,8 @@
 // hints with the size alone), so a GTK host's socket takes the last size the editor asked for
 // as its minimum: the host's window could grow but never shrink again. Here the window's hints
 // get the panel's smallest size as the minimum. A GTK or Qt host then keeps its own window's
-// size whatever the editor asks for, so after the editor's own corner has made it larger or
-// smaller,
-// and neither grows nor shrinks with it, the host's window is sized to hold the panel the
-// corner left, unless the host did that itself.
+// size whatever the editor asks for, so when the editor's own corner has made the panel larger
+// or smaller, the host's window is sized to hold it, unless the host did that itself.
 
 // The framework's own X11 layer (its symbols and display), declared with the X headers.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -106,7 +104,7 @@ void TvinneEditor::sattMinstaStorlek()
     x.s->xSetWMNormalHints(x.d, w, &h);
 }
 
-void TvinneEditor::egenStorlek(juce::Point<int> fore)
+void TvinneEditor::egenStorlek()
 {
     const auto x = x11();
     const ::Window w = egetFonster();
@@ -117,7 +115,6 @@ void TvinneEditor::egenStorlek(juce::Point<int> fore)
         krymp.topp = vardfonster(x, w);
         if (!storlek(x, krymp.topp, krymp.toppFore) || !storlek(x, w, krymp.egetFore))
             return;
-        krymp.panelFore = fore;
         krymp.pagar = true;
     }
     // The host may size the window back before the drag ends: the corner's last size counts.
@@ -152,7 +149,7 @@ void TvinneEditor::timerCallback()
 
 TvinneEditor::XFonster TvinneEditor::egetFonster() const { return 0; }
 void TvinneEditor::sattMinstaStorlek() {}
-void TvinneEditor::egenStorlek(juce::Point<int>) {}
+void TvinneEditor::egenStorlek() {}
 void TvinneEditor::timerCallback() { stopTimer(); }
 
 #endif
