@@ -297,7 +297,7 @@ def panel_overst(x, ui, b):
     return "; ".join(fel) if fel else None
 
 
-def storlekar(x, a, topp, bredd, hojd):
+def storlekar(x, a, topp, bredd, hojd, sparmapp):
     """The editor's corner dragged outward and back, then the host's window sized from outside:
     the host's window follows the corner both ways, and the panel, scaled to the UI window's
     width, always starts at its top-left corner."""
@@ -337,6 +337,10 @@ def storlekar(x, a, topp, bredd, hojd):
         print(f"corner dragged by {dx}, {dy}: UI {u[2]}x{u[3]}, jalv {geometri(x, topp[0])[2:]}")
     if abs(u[2] - bredd) > 4 or abs(u[3] - hojd) > 4:
         raise Fel(f"the corner dragged out and back leaves the UI at {u[2]}x{u[3]}, not about {bredd}x{hojd}")
+    sparad = sparad_skala(x, topp, sparmapp + "1")
+    print(f"saved scale after the corner drags: {sparad}")
+    if sparad is None or abs(sparad - u[2] / PANEL_W) > 1e-6:
+        raise Fel(f"the saved scale {sparad} is not the UI's width {u[2]} / {PANEL_W}")
 
     # Sized by the host (as a window manager does): down, then beyond the largest panel.
     for b, h, panel in ((700, 700, 700), (2100, 1300, 1935)):
@@ -345,6 +349,49 @@ def storlekar(x, a, topp, bredd, hojd):
                  f"the UI's window is {geometri(x, ui_fonster())[2:]}, not {b} wide" or
                  panel_overst(x, ui_fonster(), panel))
         print(f"jalv's window at {b}x{h}: the panel at the top-left of the UI's {geometri(x, ui_fonster())[2:]}")
+    sparad = sparad_skala(x, topp, sparmapp + "2")
+    print(f"saved scale after the host's sizes: {sparad}")
+    if sparad != 1.5:
+        raise Fel(f"the saved scale {sparad} is not 1.5 after the host's window went beyond the largest panel")
+
+
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def sparad_skala(x, topp, mapp):
+    """The "skala" of the state jalv saves through its own File > Save, as a user saves a
+    session: the saved StateString is the framework's base64 of the state chunk."""
+    x.kor("xdotool", "mousemove", "--sync", "18", "12", "click", "1")
+    time.sleep(0.5)
+    x.kor("xdotool", "mousemove", "--sync", "40", "37", "click", "1")
+    dialog = []
+
+    def visad():
+        # xdotool search fails while no window has the name.
+        dialog[:] = subprocess.run(["xdotool", "search", "--name", "^Save State$"], env=x.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+        return None if dialog else "not shown"
+    vanta_pa("jalv's Save State dialog", visad)
+    d = dialog[0].decode()
+    x.kor("xdotool", "windowfocus", "--sync", d)
+    time.sleep(0.3)
+    x.kor("xdotool", "type", "--delay", "10", mapp)
+    time.sleep(0.3)
+    g = geometri(x, int(d))
+    x.kor("xdotool", "mousemove", "--sync", str(g[0] + g[2] - 50), str(g[1] + g[3] - 24), "click", "1")
+    fil = os.path.join(mapp, "state.ttl")
+    vanta_pa("jalv's saved state", lambda: None if os.path.isfile(fil) and b"StateString" in open(fil, "rb").read()
+             and b" ." in open(fil, "rb").read()[-200:] else f"no {fil}")
+    m = re.search(r':StateString> "(\d+)\.([^"]*)"', open(fil, encoding="utf-8").read())
+    if not m:
+        raise Fel("jalv's saved state holds no StateString")
+    n = 0
+    for i, c in enumerate(m.group(2)):
+        n |= JUCE_BASE64.index(c) << (6 * i)
+    chunk = (n & ((1 << (8 * int(m.group(1)))) - 1)).to_bytes(int(m.group(1)), "little")
+    rot = re.search(rb"<TVINNE\b[^>]*>", chunk)
+    s = rot and re.search(rb' skala="([^"]*)"', rot.group(0))
+    return float(s.group(1)) if s else None
 
 
 def main():
@@ -515,7 +562,7 @@ def kor(a, rot, procs, bredd, hojd, skala):
     if jalv.poll() is not None:
         raise Fel(f"jalv.gtk3 exited ({jalv.returncode}) while the transport rolled")
 
-    storlekar(x, a, topp, bredd, hojd)
+    storlekar(x, a, topp, bredd, hojd, os.path.join(rot, "sparat"))
 
     # Closed as a user closes it; jalv has to take the editor down and leave cleanly.
     x.stang_fonster(topp[0])
