@@ -38,7 +38,7 @@ void TvinneEditor::Begransare::checkBounds(juce::Rectangle<int>& bounds, const j
     const bool avVard = agare.franVarden(bounds);
     // While the corner is held, a host that sizes its window back is not followed: the host's
     // window is sized when the drag ends.
-    if (avVard && agare.krymp.pagar && agare.hornetDras()) {
+    if (avVard && agare.horndrag.pagar && agare.hornetDras()) {
         bounds = old;
         return;
     }

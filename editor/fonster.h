@@ -52,14 +52,14 @@ private:
     bool franVarden(juce::Rectangle<int> mal) const;
 
     // A resize by the editor's own corner, from its first step until the host has had its say.
-    struct Krymp {
+    struct Horndrag {
         bool pagar = false;
         XFonster topp = 0;
         juce::Point<int> toppFore, egetFore, panelSist;
     };
 
     Begransare begransare;
-    Krymp krymp;
+    Horndrag horndrag;
     bool egenAndring = false;
     bool ready = false;
 

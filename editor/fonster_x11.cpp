@@ -110,15 +110,15 @@ void TvinneEditor::egenStorlek()
     const ::Window w = egetFonster();
     if (x.d == nullptr || w == 0)
         return;
-    if (!krymp.pagar) {
-        krymp = {};
-        krymp.topp = vardfonster(x, w);
-        if (!storlek(x, krymp.topp, krymp.toppFore) || !storlek(x, w, krymp.egetFore))
+    if (!horndrag.pagar) {
+        horndrag = {};
+        horndrag.topp = vardfonster(x, w);
+        if (!storlek(x, horndrag.topp, horndrag.toppFore) || !storlek(x, w, horndrag.egetFore))
             return;
-        krymp.pagar = true;
+        horndrag.pagar = true;
     }
     // The host may size the window back before the drag ends: the corner's last size counts.
-    krymp.panelSist = getTopLevelComponent()->getLocalArea(this, getLocalBounds()).getBottomRight();
+    horndrag.panelSist = getTopLevelComponent()->getLocalArea(this, getLocalBounds()).getBottomRight();
     startTimer(200);
 }
 
@@ -128,17 +128,18 @@ void TvinneEditor::timerCallback()
     if (juce::Desktop::getInstance().getMainMouseSource().isDragging())
         return;
     stopTimer();
-    const auto k = krymp;
-    krymp = {};
+    const auto k = horndrag;
+    horndrag = {};
     const auto x = x11();
     juce::Point<int> topp;
     if (!k.pagar || x.d == nullptr || !storlek(x, k.topp, topp))
         return;
-    // What the host's window holds beside the editor's, as it was before the drag.
-    const auto kant = k.toppFore - k.egetFore;
+    // What the host's window holds beside the editor's, as it was before the drag (none where
+    // it cut the editor off).
+    const juce::Point<int> kant(juce::jmax(0, k.toppFore.x - k.egetFore.x), juce::jmax(0, k.toppFore.y - k.egetFore.y));
     // A host window with much more than a title, menu or tool bar beside the editor holds more
     // than this plug-in: it is the host's to size.
-    if (kant.x < 0 || kant.y < 0 || kant.x > 100 || kant.y > 200)
+    if (kant.x > 100 || kant.y > 200)
         return;
     const auto mal = k.panelSist + kant;
     if (mal != topp && mal.x > 0 && mal.y > 0)
