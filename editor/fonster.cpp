@@ -13,14 +13,15 @@ int narmast(float v) { return int(std::nearbyint(v)); }
 } // namespace
 
 TvinneEditor::TvinneEditor(TvinneProcessor& processor)
-    : juce::AudioProcessorEditor(processor), proc(processor), frontPanel(processor)
+    : juce::AudioProcessorEditor(processor), proc(processor), frontPanel(processor), begransare(*this)
 {
     addAndMakeVisible(frontPanel);
     // The panel covers the window but for part of a pixel at its edges, which paint() fills.
     setOpaque(true);
     setResizable(true, true);
-    getConstrainer()->setFixedAspectRatio(double(TvinnePanel::kBredd) / double(TvinnePanel::kHojd));
-    setResizeLimits(kMinBredd, kMinHojd, kMaxBredd, kMaxHojd);
+    begransare.setFixedAspectRatio(double(TvinnePanel::kBredd) / double(TvinnePanel::kHojd));
+    begransare.setSizeLimits(kMinBredd, kMinHojd, kMaxBredd, kMaxHojd);
+    setConstrainer(&begransare);
     const auto storlek = oppningsStorlek(proc.lasSkala());
     // Sizing while constructing scales the panel but stores nothing: opening the editor leaves
     // the state as it was.
@@ -29,6 +30,33 @@ TvinneEditor::TvinneEditor(TvinneProcessor& processor)
 }
 
 TvinneEditor::~TvinneEditor() = default;
+
+void TvinneEditor::Begransare::checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& old,
+                                           const juce::Rectangle<int>& limits, bool isStretchingTop,
+                                           bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight)
+{
+    const bool avVard = agare.franVarden(bounds);
+    // While the corner is held, a host that sizes its window back is not followed: the host's
+    // window is sized when the drag ends.
+    if (avVard && agare.horndrag.pagar && agare.hornetDras()) {
+        bounds = old;
+        return;
+    }
+    agare.egenAndring = !avVard && agare.hornetDras();
+    const auto horn = bounds.getPosition();
+    if (avVard) {
+        // The host's window: its width alone sets the scale, as the right edge moving would.
+        isStretchingTop = isStretchingLeft = isStretchingBottom = false;
+        isStretchingRight = true;
+    } else if (!isStretchingTop && !isStretchingLeft) {
+        // Unless the top or the left edge itself is dragged, the bottom and the right edge move.
+        isStretchingBottom = isStretchingRight = true;
+    }
+    juce::ComponentBoundsConstrainer::checkBounds(bounds, old, limits, isStretchingTop, isStretchingLeft,
+                                                  isStretchingBottom, isStretchingRight);
+    if (!isStretchingTop && !isStretchingLeft)
+        bounds.setPosition(horn);
+}
 
 juce::Point<int> TvinneEditor::oppningsStorlek(std::optional<float> skala)
 {
@@ -55,11 +83,37 @@ void TvinneEditor::paint(juce::Graphics& g)
     g.fillRectList(kant);
 }
 
+// The editor's own corner is being dragged.
+bool TvinneEditor::hornetDras() const
+{
+    const auto mus = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = mus.getComponentUnderMouse();
+    return mus.isDragging() && under != nullptr && under->getParentComponent() == this &&
+           dynamic_cast<juce::ResizableCornerComponent*>(under) != nullptr && getTopLevelComponent() != this;
+}
+
+// A host's resize asks for the whole of the window around the editor.
+bool TvinneEditor::franVarden(juce::Rectangle<int> mal) const
+{
+    auto* far = getParentComponent();
+    return far != nullptr && getLocalArea(far, far->getLocalBounds()).getBottomRight() == mal.getBottomRight();
+}
+
+void TvinneEditor::parentSizeChanged() { sattMinstaStorlek(); }
+
+void TvinneEditor::parentHierarchyChanged() { sattMinstaStorlek(); }
+
 void TvinneEditor::resized()
 {
+    if (ready && egenAndring)
+        egenStorlek();
+    egenAndring = false;
     const float s = float(getWidth()) / float(TvinnePanel::kBredd);
     frontPanel.setBounds(0, 0, TvinnePanel::kBredd, TvinnePanel::kHojd);
     frontPanel.setTransform(juce::AffineTransform::scale(s));
-    if (ready && getWidth() > 0)
+    // Only a new width is a new scale: the framework's host wrapper sets the opening size once
+    // more through its constrainer, whose height can differ by a pixel, and that must leave the
+    // saved state as it was.
+    if (ready && getWidth() > 0 && getWidth() != oppningsStorlek(proc.lasSkala()).x)
         proc.sparaSkala(s);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/bildminne.h"
 #include "editor/palett.h"
+#include "editor/rubriker.h"
 #include "editor/sprak.h"
 #include "editor/vrenlnf.h"
 
@@ -51,7 +52,7 @@ void Knob::paint(Graphics& g)
 
     g.setColour(VrenColours::muted);
     g.setFont(tvinne::typsnitt::vanlig(9.5f));
-    g.drawText(sprak::tr(label), 0, h - remsa, w, rubrik, Justification::centred, true);
+    rubriker::rita(g, *this, sprak::tr(label), {0, h - remsa, w, rubrik});
 
     g.setColour(VrenColours::text);
     g.setFont(tvinne::typsnitt::fet(11.0f));

@@ -9,7 +9,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev
   xvfb xauth fonts-dejavu-core
-  jalv jackd2 x11-utils x11-apps
+  jalv jackd2 x11-utils x11-apps xdotool
   python3 python3-mido locales
   clang-14 libclang-rt-14-dev
 )

@@ -1,7 +1,9 @@
 // The knob: its slider and text strip, the binding to a parameter with its double-click
 // return, and the caption translated at every paint.
 
+#include "editor/fonster.h"
 #include "editor/knob.h"
+#include "editor/sprak.h"
 #include "editor/palett.h"
 #include "editor/vardetexter.h"
 #include "editor/vrenlnf.h"
@@ -192,4 +194,50 @@ TEST(Knob, RowOfKnobsMatchesItsReviewedPicture)
     Image img = bild::rita(240, 80, 2.0f, [&](Graphics& g) { rad.paintEntireComponent(g, false); }, VrenColours::panel);
     EXPECT_TRUE(bild::somReferensen(img, "knoppar"));
     rad.setLookAndFeel(nullptr);
+}
+
+// "÷2 / V" in the editor's window at the scales a musician meets: in the column through the
+// sign's dots, the dots and the bar are three lit runs with dark rows between, not the one
+// stroke of a "+" (at the caption's size the outline's gaps are under a pixel).
+TEST(Knob, TheDivisionSignsDotsStandApartFromItsBarInTheWindow)
+{
+    for (const bool engelska : {false, true}) {
+        const bild::Sprak sprak(engelska);
+        for (const float s : {0.85f, 1.0f, 1.25f, 1.5f}) {
+            TvinneProcessor p;
+            std::unique_ptr<TvinneEditor> e(dynamic_cast<TvinneEditor*>(p.createEditor()));
+            ASSERT_NE(e, nullptr);
+            e->setSize(int(std::nearbyint(1290.0f * s)), int(std::nearbyint(780.0f * s)));
+            Knob* knob = &e->frontPanel.d2Knob;
+            ASSERT_EQ(sprak::tr(knob->label), String::fromUTF8("÷2 / V"));
+            const Image img = e->createComponentSnapshot(e->getLocalBounds(), true, 1.0f);
+            // The caption's line of the strip, in window pixels.
+            const auto ruta = e->getLocalArea(knob, Rectangle<int>(0, knob->getHeight() - Knob::kRemsa, knob->getWidth(), 12))
+                                  .getSmallestIntegerContainer();
+            const int troskel = (VrenColours::ground.getGreen() + VrenColours::muted.getGreen()) / 2 - 20;
+            const auto tand = [&](int x, int y) { return img.getPixelAt(x, y).getGreen() > troskel; };
+            // The sign is the caption's first glyph: its bar starts in the first lit column, its
+            // dots lie in the middle of the bar's width.
+            int forsta = -1;
+            for (int x = ruta.getX(); x < ruta.getRight() && forsta < 0; ++x)
+                for (int y = ruta.getY(); y < ruta.getBottom(); ++y)
+                    if (tand(x, y)) {
+                        forsta = x;
+                        break;
+                    }
+            ASSERT_GE(forsta, 0) << s;
+            int basta = 0;
+            for (int x = forsta; x < forsta + int(std::ceil(5.0f * s)); ++x) {
+                int lopp = 0;
+                bool forra = false;
+                for (int y = ruta.getY(); y < ruta.getBottom(); ++y) {
+                    const bool t = tand(x, y);
+                    lopp += t && !forra;
+                    forra = t;
+                }
+                basta = jmax(basta, lopp);
+            }
+            EXPECT_EQ(basta, 3) << "scale " << s << (engelska ? " (English)" : " (Swedish)");
+        }
+    }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The plug-in in a real host: jalv.gtk3 opens the editor under an X server and a JACK server of
-this test's own, the JACK transport runs the sequence for a while, the window is closed as a
-user closes it, and jalv has to exit cleanly.
+this test's own, the JACK transport runs the sequence for a while, the editor's corner and the
+host's window resize it both ways, the window is closed as a user closes it, and jalv has to
+exit cleanly.
 
 Everything the test starts gets SIGTERM when the test dies, however it dies (PR_SET_PDEATHSIG),
 so that a timeout of CTest leaves no X or JACK server behind.
@@ -250,6 +251,149 @@ def lysande_steg(px, skala):
     return lysande, okanda
 
 
+def geometri(x, w):
+    """(x, y, width, height) of a window, x and y on the screen."""
+    t = x.kor("xwininfo", "-id", hex(w)).decode()
+    v = [int(re.search(r"%s:\s+(-?\d+)" % k, t).group(1))
+         for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+    return tuple(v)
+
+
+def dra(x, fran, till, steg=12):
+    """A drag with the left button as a hand makes it: pressed, moved in steps, released."""
+    x.kor("xdotool", "mousemove", "--sync", str(fran[0]), str(fran[1]))
+    x.kor("xdotool", "mousedown", "1")
+    for i in range(1, steg + 1):
+        time.sleep(0.03)
+        x.kor("xdotool", "mousemove", str(fran[0] + (till[0] - fran[0]) * i // steg),
+              str(fran[1] + (till[1] - fran[1]) * i // steg))
+    time.sleep(0.1)
+    x.kor("xdotool", "mouseup", "1")
+
+
+def vanta_pa(t, villkor, tidsgrans=5):
+    """villkor() until it returns None (done) or the time runs out; the last complaint otherwise."""
+    slut = time.monotonic() + tidsgrans
+    while True:
+        fel = villkor()
+        if fel is None:
+            return
+        if time.monotonic() > slut:
+            raise Fel(f"{t}: {fel}")
+        time.sleep(0.1)
+
+
+def panel_overst(x, ui, b):
+    """None when the UI window shows the panel b wide from its top-left corner: the title plate
+    and the ground between the plates where they belong."""
+    px, _, _ = x.bild(ui)
+    s = b / PANEL_W
+    fel = []
+    for (dx, dy), farg, tol in (((40, 14), TITLE_PLATE, 40), ((60, 38), TITLE_PLATE, 40), ((255, 100), GROUND, 12),
+                                ((255, 560), GROUND, 12)):
+        c = px(int(dx * s), int(dy * s))
+        if not nara(c, farg, tol):
+            fel.append(f"({dx}, {dy}) of the panel is {c}")
+    return "; ".join(fel) if fel else None
+
+
+def storlekar(x, a, topp, bredd, hojd, sparmapp):
+    """The editor's corner dragged outward and back, then the host's window sized from outside:
+    the host's window follows the corner both ways, and the panel, scaled to the UI window's
+    width, always starts at its top-left corner."""
+    def ui_fonster():
+        _, ui = hitta_fonster(x.trad(), a.title)
+        if ui is None:
+            raise Fel("the UI's window is gone")
+        return ui[1]
+
+    def panel_i(ui, b):
+        """None when the UI window is b wide and shows the panel from its top-left corner."""
+        g = geometri(x, ui)
+        if g[2] != b:
+            return f"the UI's window is {g[2]}x{g[3]}, expected {b} wide"
+        return panel_overst(x, ui, b)
+
+    start = geometri(x, topp[0])
+    ui = ui_fonster()
+    g = geometri(x, ui)
+    kant = (start[2] - g[2], start[3] - g[3])
+    for dx, dy, b in ((200, 120, bredd + 200), (-200, -120, bredd)):
+        g = geometri(x, ui)
+        horn = (g[0] + g[2] - 6, g[1] + g[3] - 6)
+        dra(x, horn, (horn[0] + dx, horn[1] + dy))
+
+        def foljer():
+            t = geometri(x, topp[0])
+            u = geometri(x, ui_fonster())
+            if abs(u[2] - b) > 4 or abs(u[3] - round(b * 780 / PANEL_W)) > 4:
+                return f"the UI's window is {u[2]}x{u[3]}, about {b} wide expected"
+            if (t[2] - u[2], t[3] - u[3]) != kant:
+                return f"jalv's window {t[2]}x{t[3]} does not fit the UI's {u[2]}x{u[3]}"
+            return None
+        vanta_pa(f"after a corner drag by {dx}, {dy}", foljer)
+        u = geometri(x, ui_fonster())
+        vanta_pa(f"after a corner drag by {dx}, {dy}", lambda: panel_i(ui_fonster(), u[2]))
+        print(f"corner dragged by {dx}, {dy}: UI {u[2]}x{u[3]}, jalv {geometri(x, topp[0])[2:]}")
+    if abs(u[2] - bredd) > 4 or abs(u[3] - hojd) > 4:
+        raise Fel(f"the corner dragged out and back leaves the UI at {u[2]}x{u[3]}, not about {bredd}x{hojd}")
+    sparad = sparad_skala(x, topp, sparmapp + "1")
+    print(f"saved scale after the corner drags: {sparad}")
+    if sparad is None or abs(sparad - u[2] / PANEL_W) > 1e-6:
+        raise Fel(f"the saved scale {sparad} is not the UI's width {u[2]} / {PANEL_W}")
+
+    # Sized by the host (as a window manager does): down, then beyond the largest panel.
+    for b, h, panel in ((700, 700, 700), (2100, 1300, 1935)):
+        x.kor("xdotool", "windowsize", str(topp[0]), str(b), str(h))
+        vanta_pa(f"jalv's window at {b}x{h}", lambda: geometri(x, ui_fonster())[2] != b and
+                 f"the UI's window is {geometri(x, ui_fonster())[2:]}, not {b} wide" or
+                 panel_overst(x, ui_fonster(), panel))
+        print(f"jalv's window at {b}x{h}: the panel at the top-left of the UI's {geometri(x, ui_fonster())[2:]}")
+    sparad = sparad_skala(x, topp, sparmapp + "2")
+    print(f"saved scale after the host's sizes: {sparad}")
+    if sparad != 1.5:
+        raise Fel(f"the saved scale {sparad} is not 1.5 after the host's window went beyond the largest panel")
+
+
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def sparad_skala(x, topp, mapp):
+    """The "skala" of the state jalv saves through its own File > Save, as a user saves a
+    session: the saved StateString is the framework's base64 of the state chunk."""
+    x.kor("xdotool", "mousemove", "--sync", "18", "12", "click", "1")
+    time.sleep(0.5)
+    x.kor("xdotool", "mousemove", "--sync", "40", "37", "click", "1")
+    dialog = []
+
+    def visad():
+        # xdotool search fails while no window has the name.
+        dialog[:] = subprocess.run(["xdotool", "search", "--name", "^Save State$"], env=x.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+        return None if dialog else "not shown"
+    vanta_pa("jalv's Save State dialog", visad)
+    d = dialog[0].decode()
+    x.kor("xdotool", "windowfocus", "--sync", d)
+    time.sleep(0.3)
+    x.kor("xdotool", "type", "--delay", "10", mapp)
+    time.sleep(0.3)
+    g = geometri(x, int(d))
+    x.kor("xdotool", "mousemove", "--sync", str(g[0] + g[2] - 50), str(g[1] + g[3] - 24), "click", "1")
+    fil = os.path.join(mapp, "state.ttl")
+    vanta_pa("jalv's saved state", lambda: None if os.path.isfile(fil) and b"StateString" in open(fil, "rb").read()
+             and b" ." in open(fil, "rb").read()[-200:] else f"no {fil}")
+    m = re.search(r':StateString> "(\d+)\.([^"]*)"', open(fil, encoding="utf-8").read())
+    if not m:
+        raise Fel("jalv's saved state holds no StateString")
+    n = 0
+    for i, c in enumerate(m.group(2)):
+        n |= JUCE_BASE64.index(c) << (6 * i)
+    chunk = (n & ((1 << (8 * int(m.group(1)))) - 1)).to_bytes(int(m.group(1)), "little")
+    rot = re.search(rb"<TVINNE\b[^>]*>", chunk)
+    s = rot and re.search(rb' skala="([^"]*)"', rot.group(0))
+    return float(s.group(1)) if s else None
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--lv2-dir", required=True, help="folder holding this build's bundle")
@@ -290,7 +434,7 @@ def main():
 
 
 def kor(a, rot, procs, bredd, hojd, skala):
-    for t in ("Xvfb", "jackd", "jalv.gtk3", "xwininfo", "xwd"):
+    for t in ("Xvfb", "jackd", "jalv.gtk3", "xwininfo", "xwd", "xdotool"):
         verktyg(t)
     if not os.path.isfile(os.path.join(a.lv2_dir, "TVINNE.lv2", "manifest.ttl")):
         raise Fel(f"no bundle in {a.lv2_dir}")
@@ -417,6 +561,8 @@ def kor(a, rot, procs, bredd, hojd, skala):
         raise Fel(f"the lit step did not move forward (lit steps seen: {steg})")
     if jalv.poll() is not None:
         raise Fel(f"jalv.gtk3 exited ({jalv.returncode}) while the transport rolled")
+
+    storlekar(x, a, topp, bredd, hojd, os.path.join(rot, "sparat"))
 
     # Closed as a user closes it; jalv has to take the editor down and leave cleanly.
     x.stang_fonster(topp[0])

@@ -27,6 +27,7 @@
 #include <lv2/urid/urid.h>
 
 #include "tests/host/lv2host.h"
+#include "tests/plugin/chunk.h"
 
 extern char** environ;
 
@@ -246,6 +247,43 @@ TEST_F(Lv2Ui, OpensInTheHostsWindowAtTheStoredScaleAndAResizeStoresIt)
         EXPECT_EQ(ui.begard.b, 645);
         EXPECT_EQ(ui.begard.h, 390);
         EXPECT_EQ(skala(h), "0.5");
+    }
+}
+
+// The host's wrapper sets the opening size once more through the constrainer, whose height from
+// the width can differ by a pixel from the stored scale's: that is no resize of the user's.
+TEST_F(Lv2Ui, OpeningAtAStoredScaleLeavesTheSavedStateByteForByte)
+{
+    // (stored text, the opening size); all but 0.7 get a height one pixel off from the wrapper.
+    struct Fall {
+        const char* skala;
+        int b, h;
+    };
+    for (const Fall f : {Fall{"0.50039", 646, 390}, Fall{"0.93", 1200, 725}, Fall{"1.23", 1587, 959},
+                         Fall{"1.37", 1767, 1069}, Fall{"0.7", 903, 546}}) {
+        tvhost::Host h(TVINNE_URI);
+        ASSERT_TRUE(h.ok()) << h.error();
+        ASSERT_TRUE(h.restoreChunk(tvtest::chunkAv(tvtest::medAttribut(tvtest::xmlAv(h.stateChunk()), "skala", f.skala))))
+            << f.skala;
+        const auto fore = h.stateChunk();
+        ASSERT_EQ(skala(h), f.skala);
+        {
+            Ui ui(h, d, foralder);
+            ASSERT_TRUE(ui.ok());
+            ui.idla(100);
+            EXPECT_EQ(ui.begard.b, f.b) << f.skala;
+            // The wrapper's height from the width, one off from the stored scale's but for 0.7.
+            EXPECT_NEAR(ui.begard.h, f.h, 1) << f.skala;
+            EXPECT_EQ(h.stateChunk(), fore) << f.skala;
+        }
+        EXPECT_EQ(h.stateChunk(), fore) << f.skala;
+        // A new width is a new scale.
+        Ui ui(h, d, foralder);
+        ASSERT_TRUE(ui.ok());
+        ui.idla(50);
+        EXPECT_EQ(ui.storTill(1290, 780), 0);
+        ui.idla(50);
+        EXPECT_EQ(skala(h), "1.0") << f.skala;
     }
 }
 
