@@ -1,6 +1,6 @@
 // The front panel's face: the metal, the plates and their texts, the LEDs and jacks drawn from
 // the published state, the darkened columns of silent steps, and the 33 ms refresh that
-// repaints only what the running sequence changed.
+// repaints only the elements that read otherwise than at its last tick.
 
 #include <cmath>
 
@@ -193,27 +193,26 @@ void TvinnePanel::ritaYta(Graphics& g)
 
     const int m = int(varde("mode"));
     const int i = jlimit(0, 5, m);
-    const int y = clockPlate.getY() + jmin(jmax(clockPlate.getHeight() - 60, 0), 92) + 32;
-    const Rectangle<int> rad1(clockPlate.getX() + 12, y, clockPlate.getWidth() - 24, 14);
+    auto rader = modeRader();
     g.setColour(VrenColours::text);
     g.setFont(fet(12.0f));
-    g.drawText(sprak::trU(kModeNamn[i]), rad1, Justification::centredRight, true);
+    g.drawText(sprak::trU(kModeNamn[i]), rader.removeFromTop(14), Justification::centredRight, true);
     String typ = sprak::trU(kModeTyp[i]);
     if (m >= 3)
         typ += sprak::trU("  ·  A + B I SERIE");
     g.setColour(VrenColours::muted);
     g.setFont(vanlig(10.0f));
-    g.drawText(typ, rad1.withY(y + 14).withHeight(12), Justification::centredRight, true);
+    g.drawText(typ, rader, Justification::centredRight, true);
 
     g.setFont(fet(12.0f));
     const struct {
         const char* text;
         Colour colour;
         int y, h;
-    } rader[] = {{"CH-A", VrenColours::sodium, 64, 100}, {"CH-B", VrenColours::cold, 164, 100},
+    } texter[] = {{"CH-A", VrenColours::sodium, 64, 100}, {"CH-B", VrenColours::cold, 164, 100},
                  {"CH-C", VrenColours::concrete, 264, 86}, {"SLÄP", VrenColours::sodiumDk, 350, 76},
                  {"", VrenColours::cold, 426, 64}};
-    for (const auto& r : rader) {
+    for (const auto& r : texter) {
         g.setColour(r.colour);
         g.drawText(sprak::trU(r.text), Rectangle<int>(270, r.y, 52, r.h), Justification::centredLeft, true);
     }
@@ -229,24 +228,51 @@ void TvinnePanel::ritaYta(Graphics& g)
     ritaJack(g);
 }
 
-void TvinnePanel::ritaLysdioder(Graphics& g)
+Rectangle<int> TvinnePanel::lysdiod(int rad, int n) const { return {kLysX + kLysSteg * n, kLysY[rad], kLysD, kLysD}; }
+
+Rectangle<int> TvinnePanel::morkning(int n) const
 {
+    const int colW = (sequencerPlate.getWidth() - 20 - 52) / 12;
+    return {sequencerPlate.getX() + 52 + 12 + colW * n, sequencerPlate.getY() + 26, colW - 4, 408};
+}
+
+Rectangle<int> TvinnePanel::modeRader() const
+{
+    const int y = clockPlate.getY() + jmin(jmax(clockPlate.getHeight() - 60, 0), 92) + 32;
+    return {clockPlate.getX() + 12, y, clockPlate.getWidth() - 24, 26};
+}
+
+TvinnePanel::Ytlage TvinnePanel::ytlage() const
+{
+    Ytlage y;
     const int s = proc.uiStep.load();
-    const int mode = int(varde("mode"));
+    y.mode = int(varde("mode"));
     const int stegB = varde("vaxelB") > 0.5f ? proc.uiStepB.load() : s % 12;
     const int stegC = varde("vaxelC") > 0.5f ? proc.uiStepC.load() : s % 12;
     for (int n = 0; n < kSteg; ++n) {
-        const bool a = s >= 0 && (mode < 3 ? n == s % 12 : n == s);
-        const bool b = s >= 0 && (mode < 3 ? n == stegB : n + 12 == s);
-        const bool c = s >= 0 && n == stegC;
-        const float x = float(kLysX + kLysSteg * n), d = float(kLysD);
-        g.setColour(a ? VrenColours::sodium : kSlacktA);
-        g.fillEllipse(x, float(kLysY[0]), d, d);
-        g.setColour(b ? VrenColours::cold : kSlacktB);
-        g.fillEllipse(x, float(kLysY[1]), d, d);
-        g.setColour(c ? VrenColours::concrete : kSlacktC);
-        g.fillEllipse(x, float(kLysY[2]), d, d);
+        const auto i = size_t(n);
+        y.lysdioder[0][i] = s >= 0 && (y.mode < 3 ? n == s % 12 : n == s);
+        y.lysdioder[1][i] = s >= 0 && (y.mode < 3 ? n == stegB : n + 12 == s);
+        y.lysdioder[2][i] = s >= 0 && n == stegC;
+        const String steg(n + 1);
+        y.tyst[i] = varde(("on" + steg).toRawUTF8()) < 0.5f;
+        y.kablar[i] = int(varde(("k" + steg).toRawUTF8()));
     }
+    y.gate = proc.uiGate.load();
+    y.reset = int(varde("reset"));
+    return y;
+}
+
+void TvinnePanel::ritaLysdioder(Graphics& g)
+{
+    const auto y = ytlage();
+    const Colour pa[3] = {VrenColours::sodium, VrenColours::cold, VrenColours::concrete};
+    const Colour av[3] = {kSlacktA, kSlacktB, kSlacktC};
+    for (int rad = 0; rad < 3; ++rad)
+        for (int n = 0; n < kSteg; ++n) {
+            g.setColour(y.lysdioder[size_t(rad)][size_t(n)] ? pa[rad] : av[rad]);
+            g.fillEllipse(lysdiod(rad, n).toFloat());
+        }
 }
 
 void TvinnePanel::ritaJack(Graphics& g)
@@ -260,21 +286,19 @@ void TvinnePanel::ritaJack(Graphics& g)
         tillStartStop = tillStartStop || k == 2;
         drawJack(g, jack(n), k != 0 || n + 1 == reset);
     }
-    const float x = float(sequencerPlate.getX() + 40);
     const bool lit[3] = {reset > 0, tillSteg, tillStartStop};
     for (int i = 0; i < 3; ++i)
-        drawJack(g, {x, float(sequencerPlate.getY() + 436 + 23 * i), 16.0f, 16.0f}, lit[i]);
+        drawJack(g, ingang(i), lit[i]);
 }
 
 void TvinnePanel::paintOverChildren(Graphics& g)
 {
     if (iBild || deepPanel.isVisible() || aboutOverlay.isVisible())
         return;
-    const int colW = (sequencerPlate.getWidth() - 20 - 52) / 12;
     g.setColour(Colour(0x9e201f1b));
-    for (int n = 1; n <= kSteg; ++n)
-        if (varde(("on" + String(n)).toRawUTF8()) < 0.5f)
-            g.fillRect(sequencerPlate.getX() + 52 + 12 + colW * (n - 1), sequencerPlate.getY() + 26, colW - 4, 408);
+    for (int n = 0; n < kSteg; ++n)
+        if (varde(("on" + String(n + 1)).toRawUTF8()) < 0.5f)
+            g.fillRect(morkning(n));
     ritaKablar(g);
 }
 
@@ -298,14 +322,15 @@ void TvinnePanel::timerCallback()
     }
 
     const int32_t skin = int(proc.rawDeep[kSkin]->load()) + 3 * int(proc.rawDeep[kSkinVariant]->load());
+    bool hela = false;
     if (skin != lastSkinKey) {
         lastSkinKey = skin;
+        hela = true;
         repaint();
     }
     if (djup)
         return;
 
-    const int s = proc.uiStep.load();
     const int program = proc.currentProgram.load() + 1;
     if (presetBox.getSelectedId() != program)
         presetBox.setSelectedId(program, dontSendNotification);
@@ -315,14 +340,61 @@ void TvinnePanel::timerCallback()
     if (synk != lastSynk || range5 != lastRange5) {
         lastSynk = synk;
         lastRange5 = range5;
+        hela = true;
         repaint();
     }
-    if (r || s != lastStep || lastRunning || proc.uiGate.load()) {
-        lastStep = s;
-        lastRunning = r;
+    // Whatever changed an element, the host, a click, a program or a restore, the tick finds it
+    // here; a whole repaint this tick already covers them.
+    const Ytlage nu = ytlage();
+    if (!hela) {
         const ScopedValueSetter<bool> lysdioder(baraLysdioder, true);
-        repaint(clockPlate);
-        repaint(sequencerPlate);
+        ommala(lastYta, nu);
     }
+    lastYta = nu;
     startStopButton.setToggleState(r, dontSendNotification);
+}
+
+void TvinnePanel::ommala(const Ytlage& fore, const Ytlage& nu)
+{
+    if (nu.gate != fore.gate)
+        repaint(gateLysdiod());
+    for (int rad = 0; rad < 3; ++rad)
+        for (int n = 0; n < kSteg; ++n)
+            if (nu.lysdioder[size_t(rad)][size_t(n)] != fore.lysdioder[size_t(rad)][size_t(n)])
+                repaint(lysdiod(rad, n));
+    for (int n = 0; n < kSteg; ++n)
+        if (nu.tyst[size_t(n)] != fore.tyst[size_t(n)])
+            repaint(morkning(n));
+    if (nu.mode != fore.mode)
+        repaint(modeRader());
+
+    // A cable repaints where it hung and where it hangs; a jack or an input whose ring lights or
+    // goes dark repaints that jack.
+    const auto kabelOmrade = [this](Rectangle<int> fore, Rectangle<int> nu) {
+        if (!fore.isEmpty() || !nu.isEmpty())
+            repaint(fore.isEmpty() ? nu : nu.isEmpty() ? fore : fore.getUnion(nu));
+    };
+    const auto kabel = [this](int n, int k) { return k == 1 || k == 2 ? kabelRuta(n, k) : Rectangle<int>(); };
+    const auto resetKabel = [this](int r) { return r > 0 && r <= kSteg ? kabelRuta(r - 1, 0) : Rectangle<int>(); };
+    const auto tand = [](const Ytlage& y, int n) { return y.kablar[size_t(n)] != 0 || y.reset == n + 1; };
+    const auto ingangar = [](const Ytlage& y) {
+        std::array<bool, 3> lit{y.reset > 0, false, false};
+        for (const int k : y.kablar)
+            if (k == 1 || k == 2)
+                lit[size_t(k)] = true;
+        return lit;
+    };
+    for (int n = 0; n < kSteg; ++n) {
+        const int k0 = fore.kablar[size_t(n)], k1 = nu.kablar[size_t(n)];
+        if (k0 != k1)
+            kabelOmrade(kabel(n, k0), kabel(n, k1));
+        if (tand(fore, n) != tand(nu, n))
+            repaint(jack(n).getSmallestIntegerContainer());
+    }
+    if (nu.reset != fore.reset)
+        kabelOmrade(resetKabel(fore.reset), resetKabel(nu.reset));
+    const auto fa = ingangar(fore), na = ingangar(nu);
+    for (int i = 0; i < 3; ++i)
+        if (fa[size_t(i)] != na[size_t(i)])
+            repaint(ingang(i).getSmallestIntegerContainer());
 }
