@@ -58,29 +58,23 @@ Rectangle<float> TvinnePanel::ingang(int i) const
 
 Rectangle<int> TvinnePanel::kabelRuta(int n, int i) const
 {
-    const auto a = jack(n).getCentre(), b = ingang(i).getCentre();
-    // The shadow is the widest stroke; the thinner cable lies inside it.
-    Path streck;
-    kSkugga.createStrokedPath(streck, bana(a, b));
-    auto r = streck.getBounds();
-    r = r.getUnion(r.translated(0.0f, kSkuggaNed));
-    for (const auto ande : {a, b})
-        r = r.getUnion(Rectangle<float>(kPlugg, kPlugg).withCentre(ande));
-    return r.getSmallestIntegerContainer();
+    // The curve lies within its control points; the plugs reach further from it than the
+    // shadow's stroke, which lies lower.
+    const auto r = bana(jack(n).getCentre(), ingang(i).getCentre()).getBounds().expanded(kPlugg / 2.0f);
+    return r.withBottom(r.getBottom() + kSkuggaNed).getSmallestIntegerContainer();
 }
 
 void TvinnePanel::ritaKablar(Graphics& g)
 {
+    // A cable outside this paint is not stroked: a running sequence repaints its LEDs only.
     for (int n = 0; n < kSteg; ++n) {
         const int k = int(varde(("k" + String(n + 1)).toRawUTF8()));
-        if (k == 1)
-            kabel(g, jack(n).getCentre(), ingang(kStepIn).getCentre(), VrenColours::cold);
-        else if (k == 2)
-            kabel(g, jack(n).getCentre(), ingang(kStartStopIn).getCentre(), VrenColours::concrete);
+        if ((k == kStepIn || k == kStartStopIn) && g.clipRegionIntersects(kabelRuta(n, k)))
+            kabel(g, jack(n).getCentre(), ingang(k).getCentre(), k == kStepIn ? VrenColours::cold : VrenColours::concrete);
     }
     // Last, so the reset cable lies over a cable from the same jack.
     const int reset = int(varde("reset"));
-    if (reset > 0 && reset <= kSteg)
+    if (reset > 0 && reset <= kSteg && g.clipRegionIntersects(kabelRuta(reset - 1, kResetIn)))
         kabel(g, jack(reset - 1).getCentre(), ingang(kResetIn).getCentre(), VrenColours::sodium);
 }
 

@@ -90,9 +90,11 @@ public:
             yta = nyckel;
             smutsigt = panel.getLocalBounds();
         }
+        // Only what this paint shows: a child elsewhere is looked at when a paint reaches it.
+        const auto synligt = g.getClipBounds();
         for (auto* barn : panel.getChildren())
             if (auto* b = dynamic_cast<bildminne::Komponentbild*>(barn->getCachedComponentImage());
-                b != nullptr && barn->isVisible() && b->inaktuell())
+                b != nullptr && barn->isVisible() && barn->getBounds().intersects(synligt) && b->inaktuell())
                 smutsigt.add(barn->getBounds());
         if (!smutsigt.isEmpty()) {
             Graphics ig(bild);
@@ -118,7 +120,7 @@ public:
             const Rectangle<int> lysdioder[] = {panel.gateLysdiod(), {kLysX, kLysY[0], bredd, kLysD},
                                                 {kLysX, kLysY[1], bredd, kLysD}, {kLysX, kLysY[2], bredd, kLysD}};
             for (auto* barn : panel.getChildren())
-                if (barn->isVisible() && dynamic_cast<Knob*>(barn) == nullptr)
+                if (barn->isVisible() && g.clipRegionIntersects(barn->getBounds()) && dynamic_cast<Knob*>(barn) == nullptr)
                     for (const auto& l : lysdioder)
                         if (barn->getBounds().intersects(l))
                             g.excludeClipRegion(barn->getBounds());
@@ -269,10 +271,11 @@ void TvinnePanel::ritaLysdioder(Graphics& g)
     const Colour pa[3] = {VrenColours::sodium, VrenColours::cold, VrenColours::concrete};
     const Colour av[3] = {kSlacktA, kSlacktB, kSlacktC};
     for (int rad = 0; rad < 3; ++rad)
-        for (int n = 0; n < kSteg; ++n) {
-            g.setColour(y.lysdioder[size_t(rad)][size_t(n)] ? pa[rad] : av[rad]);
-            g.fillEllipse(lysdiod(rad, n).toFloat());
-        }
+        for (int n = 0; n < kSteg; ++n)
+            if (g.clipRegionIntersects(lysdiod(rad, n))) {
+                g.setColour(y.lysdioder[size_t(rad)][size_t(n)] ? pa[rad] : av[rad]);
+                g.fillEllipse(lysdiod(rad, n).toFloat());
+            }
 }
 
 void TvinnePanel::ritaJack(Graphics& g)
@@ -297,7 +300,7 @@ void TvinnePanel::paintOverChildren(Graphics& g)
         return;
     g.setColour(Colour(0x9e201f1b));
     for (int n = 0; n < kSteg; ++n)
-        if (varde(("on" + String(n + 1)).toRawUTF8()) < 0.5f)
+        if (g.clipRegionIntersects(morkning(n)) && varde(("on" + String(n + 1)).toRawUTF8()) < 0.5f)
             g.fillRect(morkning(n));
     ritaKablar(g);
 }

@@ -70,16 +70,15 @@ struct Skarm : CachedComponentImage {
     }
     void releaseResources() override {}
 
-    // Paints what was asked for, as the peer does on its next paint.
-    const Image& visa(TvinnePanel& p)
+    // Paints what was asked for, as the peer does on its next paint: the window and its children,
+    // the panel through its pictures.
+    const Image& visa()
     {
         if (!smutsigt.isEmpty()) {
             Graphics g(bild);
             g.reduceClipRegion(smutsigt);
             smutsigt.clear();
-            g.addTransform(p.getTransform());
-            if (g.reduceClipRegion(p.getLocalBounds()))
-                p.paintEntireComponent(g, false);
+            fonster.paintEntireComponent(g, false);
         }
         return bild;
     }
@@ -121,7 +120,7 @@ struct Tva {
     {
         p.timerCallback();
         direkt.timerCallback();
-        const Image& s = skarm->visa(p);
+        const Image& s = skarm->visa();
         const Image d = direktBild();
         const int n = bild::olika(s, d, s.getBounds(), 32);
         if (n > 0)
