@@ -66,16 +66,25 @@ Rectangle<int> TvinnePanel::kabelRuta(int n, int i) const
 
 void TvinnePanel::ritaKablar(Graphics& g)
 {
-    // A cable outside this paint is not stroked: a running sequence repaints its LEDs only.
+    // A cable outside this paint is not stroked, and one inside is drawn with the clip narrowed
+    // to it: the framework rasterises a stroke over the bounds of the whole clip.
+    const auto dra = [&](int n, int i, Colour c) {
+        const auto r = kabelRuta(n, i);
+        if (!g.clipRegionIntersects(r))
+            return;
+        const Graphics::ScopedSaveState spara(g);
+        g.reduceClipRegion(r.expanded(1));
+        kabel(g, jack(n).getCentre(), ingang(i).getCentre(), c);
+    };
     for (int n = 0; n < kSteg; ++n) {
-        const int k = int(varde(("k" + String(n + 1)).toRawUTF8()));
-        if ((k == kStepIn || k == kStartStopIn) && g.clipRegionIntersects(kabelRuta(n, k)))
-            kabel(g, jack(n).getCentre(), ingang(k).getCentre(), k == kStepIn ? VrenColours::cold : VrenColours::concrete);
+        const int k = int(yp.las(yp.k[size_t(n)]));
+        if (k == kStepIn || k == kStartStopIn)
+            dra(n, k, k == kStepIn ? VrenColours::cold : VrenColours::concrete);
     }
     // Last, so the reset cable lies over a cable from the same jack.
-    const int reset = int(varde("reset"));
-    if (reset > 0 && reset <= kSteg && g.clipRegionIntersects(kabelRuta(reset - 1, kResetIn)))
-        kabel(g, jack(reset - 1).getCentre(), ingang(kResetIn).getCentre(), VrenColours::sodium);
+    const int reset = int(yp.las(yp.reset));
+    if (reset > 0 && reset <= kSteg)
+        dra(reset - 1, kResetIn, VrenColours::sodium);
 }
 
 void TvinnePanel::mouseDown(const MouseEvent& e)

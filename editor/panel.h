@@ -146,5 +146,17 @@ private:
     // The settings page the deep button opens: the last of pages 0..6 that showed.
     int djupSida = 0;
 
+    // The parameters the face draws from, looked up once: a paint reads them for every LED and
+    // cable it draws, and a lookup by name costs more than the LED.
+    struct Ytparametrar {
+        explicit Ytparametrar(TvinneProcessor& p);
+        explicit Ytparametrar(juce::AudioProcessorValueTreeState& tree);
+        std::array<std::atomic<float>*, kSteg> on{}, k{};
+        std::atomic<float>*mode = nullptr, *reset = nullptr, *vaxelB = nullptr, *vaxelC = nullptr, *synk = nullptr,
+                          *range5 = nullptr;
+        static float las(const std::atomic<float>* v) { return v == nullptr ? 0.0f : v->load(); }
+    };
+    const Ytparametrar yp{proc};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TvinnePanel)
 };

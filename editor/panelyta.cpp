@@ -31,6 +31,19 @@ const Colour kSlacktA{0xff3a2a1c}, kSlacktB{0xff1c3236}, kSlacktC{0xff2c2b28};
 constexpr int kLysX = 379, kLysSteg = 78, kLysD = 7;
 constexpr int kLysY[3] = {68, 165, 265};
 
+// One LED, with the clip first narrowed to it: the framework rasterises a shape over the bounds
+// of the whole clip, and LEDs repainted at both ends of the panel would each cost a plate.
+void fyllLysdiod(Graphics& g, Rectangle<int> r, Colour c)
+{
+    if (!g.clipRegionIntersects(r))
+        return;
+    const Graphics::ScopedSaveState spara(g);
+    // A pixel more, for the edge pixels at a scale that puts the LED between device pixels.
+    g.reduceClipRegion(r.expanded(1));
+    g.setColour(c);
+    g.fillEllipse(r.toFloat());
+}
+
 } // namespace
 
 float TvinnePanel::varde(const char* id) const
@@ -39,15 +52,29 @@ float TvinnePanel::varde(const char* id) const
     return v == nullptr ? 0.0f : v->load();
 }
 
+TvinnePanel::Ytparametrar::Ytparametrar(TvinneProcessor& p) : Ytparametrar(p.apvts) {}
+
+TvinnePanel::Ytparametrar::Ytparametrar(AudioProcessorValueTreeState& tree)
+    : mode(tree.getRawParameterValue("mode")), reset(tree.getRawParameterValue("reset")),
+      vaxelB(tree.getRawParameterValue("vaxelB")), vaxelC(tree.getRawParameterValue("vaxelC")),
+      synk(tree.getRawParameterValue("synk")), range5(tree.getRawParameterValue("range5"))
+{
+    for (int n = 0; n < kSteg; ++n) {
+        const String steg(n + 1);
+        on[size_t(n)] = tree.getRawParameterValue("on" + steg);
+        k[size_t(n)] = tree.getRawParameterValue("k" + steg);
+    }
+}
+
 String TvinnePanel::ytNyckel() const
 {
     String n;
     for (const auto& r : {headerArea, clockPlate, sequencerPlate, clockInPlate, midiOutPlate, presetsPlate, slumpArea})
         n << r.toString() << ";";
-    n << int(sprak::laddat() && sprak::lage()) << ";" << lastSkinKey << ";" << int(varde("mode")) << ";"
-      << int(varde("reset"));
-    for (int k = 1; k <= kSteg; ++k)
-        n << "," << int(varde(("k" + String(k)).toRawUTF8()));
+    n << int(sprak::laddat() && sprak::lage()) << ";" << lastSkinKey << ";" << int(yp.las(yp.mode)) << ";"
+      << int(yp.las(yp.reset));
+    for (const auto* k : yp.k)
+        n << "," << int(yp.las(k));
     return n;
 }
 
@@ -56,8 +83,7 @@ void TvinnePanel::paint(Graphics& g)
     ritaYta(g);
     if (iBild)
         return;
-    g.setColour(proc.uiGate.load() ? VrenColours::sodium : kSlacktA);
-    g.fillEllipse(gateLysdiod().toFloat());
+    fyllLysdiod(g, gateLysdiod(), proc.uiGate.load() ? VrenColours::sodium : kSlacktA);
     ritaLysdioder(g);
 }
 
@@ -105,11 +131,29 @@ public:
             panel.paintEntireComponent(ig, true);
         }
         {
-            // Device pixel onto device pixel.
+            // Device pixel onto device pixel. The areas asked for since the last paint are copied
+            // one at a time: the framework clips a copy of the whole picture to the repainted
+            // region line by line, which for a few LEDs costs more than all the rest of the paint.
+            // Each area is taken with a margin of at least a device pixel, so that what is left
+            // of the region after them is only what no one asked for, as when the window is shown.
             Graphics::ScopedSaveState spara(g);
             g.setImageResamplingQuality(Graphics::lowResamplingQuality);
             g.setColour(Colours::black);
-            g.drawImageTransformed(bild, AffineTransform::translation(-f.x, -f.y).scaled(1.0f / s), false);
+            for (const auto& r : bitar) {
+                const auto yta = r.expanded(kMarginal);
+                if (!g.clipRegionIntersects(yta))
+                    continue;
+                const auto d = (yta.toFloat() * s + f).getSmallestIntegerContainer().getIntersection(bild.getBounds());
+                if (!d.isEmpty())
+                    g.drawImageTransformed(bild.getClippedImage(d),
+                                           AffineTransform::translation(float(d.getX()) - f.x, float(d.getY()) - f.y)
+                                               .scaled(1.0f / s),
+                                           false);
+                g.excludeClipRegion(yta);
+            }
+            bitar.clear();
+            if (!g.isClipEmpty())
+                g.drawImageTransformed(bild, AffineTransform::translation(-f.x, -f.y).scaled(1.0f / s), false);
         }
         if (panel.deepPanel.isVisible() || panel.aboutOverlay.isVisible())
             return;
@@ -124,8 +168,7 @@ public:
                     for (const auto& l : lysdioder)
                         if (barn->getBounds().intersects(l))
                             g.excludeClipRegion(barn->getBounds());
-            g.setColour(panel.proc.uiGate.load() ? VrenColours::sodium : kSlacktA);
-            g.fillEllipse(panel.gateLysdiod().toFloat());
+            fyllLysdiod(g, panel.gateLysdiod(), panel.proc.uiGate.load() ? VrenColours::sodium : kSlacktA);
             panel.ritaLysdioder(g);
         }
         panel.paintOverChildren(g);
@@ -134,6 +177,7 @@ public:
     bool invalidateAll() override
     {
         smutsigt = panel.getLocalBounds();
+        bitar.clear();
         return true;
     }
 
@@ -141,15 +185,25 @@ public:
     {
         if (!panel.baraLysdioder)
             smutsigt.add(r);
+        // Past a handful the areas are copied as one.
+        if (bitar.size() < kBitar)
+            bitar.add(r);
+        else
+            bitar.clear();
         return true;
     }
 
     void releaseResources() override { bild = {}; }
 
 private:
+    // The margin is a device pixel at the smallest window scale, a half.
+    static constexpr int kMarginal = 2, kBitar = 48;
+
     TvinnePanel& panel;
     Image bild;
     RectangleList<int> smutsigt;
+    // The areas asked to be repainted since the last paint.
+    Array<Rectangle<int>> bitar;
     float skala = 0.0f;
     Point<float> fas;
     String yta;
@@ -193,7 +247,7 @@ void TvinnePanel::ritaYta(Graphics& g)
                Rectangle<int>(slumpArea.getX() + 2, slumpArea.getY(), slumpArea.getWidth(), jmin(slumpArea.getHeight(), 12)),
                Justification::centredLeft, true);
 
-    const int m = int(varde("mode"));
+    const int m = int(yp.las(yp.mode));
     const int i = jlimit(0, 5, m);
     auto rader = modeRader();
     g.setColour(VrenColours::text);
@@ -248,20 +302,19 @@ TvinnePanel::Ytlage TvinnePanel::ytlage() const
 {
     Ytlage y;
     const int s = proc.uiStep.load();
-    y.mode = int(varde("mode"));
-    const int stegB = varde("vaxelB") > 0.5f ? proc.uiStepB.load() : s % 12;
-    const int stegC = varde("vaxelC") > 0.5f ? proc.uiStepC.load() : s % 12;
+    y.mode = int(yp.las(yp.mode));
+    const int stegB = yp.las(yp.vaxelB) > 0.5f ? proc.uiStepB.load() : s % 12;
+    const int stegC = yp.las(yp.vaxelC) > 0.5f ? proc.uiStepC.load() : s % 12;
     for (int n = 0; n < kSteg; ++n) {
         const auto i = size_t(n);
         y.lysdioder[0][i] = s >= 0 && (y.mode < 3 ? n == s % 12 : n == s);
         y.lysdioder[1][i] = s >= 0 && (y.mode < 3 ? n == stegB : n + 12 == s);
         y.lysdioder[2][i] = s >= 0 && n == stegC;
-        const String steg(n + 1);
-        y.tyst[i] = varde(("on" + steg).toRawUTF8()) < 0.5f;
-        y.kablar[i] = int(varde(("k" + steg).toRawUTF8()));
+        y.tyst[i] = yp.las(yp.on[i]) < 0.5f;
+        y.kablar[i] = int(yp.las(yp.k[i]));
     }
     y.gate = proc.uiGate.load();
-    y.reset = int(varde("reset"));
+    y.reset = int(yp.las(yp.reset));
     return y;
 }
 
@@ -272,19 +325,15 @@ void TvinnePanel::ritaLysdioder(Graphics& g)
     const Colour av[3] = {kSlacktA, kSlacktB, kSlacktC};
     for (int rad = 0; rad < 3; ++rad)
         for (int n = 0; n < kSteg; ++n)
-            if (g.clipRegionIntersects(lysdiod(rad, n))) {
-                g.setColour(y.lysdioder[size_t(rad)][size_t(n)] ? pa[rad] : av[rad]);
-                g.fillEllipse(lysdiod(rad, n).toFloat());
-            }
+            fyllLysdiod(g, lysdiod(rad, n), y.lysdioder[size_t(rad)][size_t(n)] ? pa[rad] : av[rad]);
 }
 
 void TvinnePanel::ritaJack(Graphics& g)
 {
-    const int reset = int(varde("reset"));
+    const int reset = int(yp.las(yp.reset));
     bool tillSteg = false, tillStartStop = false;
     for (int n = 0; n < kSteg; ++n) {
-        const String steg(n + 1);
-        const int k = int(varde(("k" + steg).toRawUTF8()));
+        const int k = int(yp.las(yp.k[size_t(n)]));
         tillSteg = tillSteg || k == 1;
         tillStartStop = tillStartStop || k == 2;
         drawJack(g, jack(n), k != 0 || n + 1 == reset);
@@ -300,7 +349,7 @@ void TvinnePanel::paintOverChildren(Graphics& g)
         return;
     g.setColour(Colour(0x9e201f1b));
     for (int n = 0; n < kSteg; ++n)
-        if (g.clipRegionIntersects(morkning(n)) && varde(("on" + String(n + 1)).toRawUTF8()) < 0.5f)
+        if (g.clipRegionIntersects(morkning(n)) && yp.las(yp.on[size_t(n)]) < 0.5f)
             g.fillRect(morkning(n));
     ritaKablar(g);
 }
@@ -339,7 +388,7 @@ void TvinnePanel::timerCallback()
         presetBox.setSelectedId(program, dontSendNotification);
 
     const bool r = proc.uiRunning.load();
-    const bool synk = varde("synk") > 0.5f, range5 = varde("range5") > 0.5f;
+    const bool synk = yp.las(yp.synk) > 0.5f, range5 = yp.las(yp.range5) > 0.5f;
     if (synk != lastSynk || range5 != lastRange5) {
         lastSynk = synk;
         lastRange5 = range5;
