@@ -167,11 +167,12 @@ protected:
         return {a.width, a.height};
     }
 
-    // The host transport playing at 120 BPM, for blocks of 256 frames.
-    static void spela(tvhost::Host& h, int block)
+    // The host transport playing at 120 BPM, for blocks of 256 frames; with speed 0 it stands at
+    // the block given.
+    static void spela(tvhost::Host& h, int block, float speed = 1.0f)
     {
         tvhost::Position p;
-        p.speed = 1.0f;
+        p.speed = speed;
         p.bpm = 120.0f;
         p.beat = double(block) * 256.0 / 24000.0;
         p.frame = int64_t(block) * 256;
@@ -306,17 +307,10 @@ TEST_F(Lv2Ui, DISABLED_EditorCpuWhileTheSequenceRunsAgainstItsIdleFloor)
             const double fore = cpu(RUSAGE_THREAD);
             auto nasta = std::chrono::steady_clock::now();
             while (!klar.load()) {
-                if (spelar) {
+                if (spelar)
                     spela(h, block++);
-                } else {
-                    tvhost::Position p;
-                    p.speed = 0.0f;
-                    p.bpm = 120.0f;
-                    p.beat = double(block) * 256.0 / 24000.0;
-                    p.frame = int64_t(block) * 256;
-                    h.position(p);
-                    h.runRaw(256);
-                }
+                else
+                    spela(h, block, 0.0f);
                 nasta += std::chrono::microseconds(5333);
                 std::this_thread::sleep_until(nasta);
             }
