@@ -150,10 +150,9 @@ private:
     // cable it draws, and a lookup by name costs more than the LED.
     struct Ytparametrar {
         explicit Ytparametrar(TvinneProcessor& p);
-        explicit Ytparametrar(juce::AudioProcessorValueTreeState& tree);
-        std::array<std::atomic<float>*, kSteg> on{}, k{};
-        std::atomic<float>*mode = nullptr, *reset = nullptr, *vaxelB = nullptr, *vaxelC = nullptr, *synk = nullptr,
-                          *range5 = nullptr;
+        using Varde = std::atomic<float>*;
+        std::array<Varde, kSteg> on{}, k{};
+        Varde mode, reset, vaxelB, vaxelC, synk, range5;
         static float las(const std::atomic<float>* v) { return v == nullptr ? 0.0f : v->load(); }
     };
     const Ytparametrar yp{proc};

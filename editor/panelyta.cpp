@@ -52,17 +52,15 @@ float TvinnePanel::varde(const char* id) const
     return v == nullptr ? 0.0f : v->load();
 }
 
-TvinnePanel::Ytparametrar::Ytparametrar(TvinneProcessor& p) : Ytparametrar(p.apvts) {}
-
-TvinnePanel::Ytparametrar::Ytparametrar(AudioProcessorValueTreeState& tree)
-    : mode(tree.getRawParameterValue("mode")), reset(tree.getRawParameterValue("reset")),
-      vaxelB(tree.getRawParameterValue("vaxelB")), vaxelC(tree.getRawParameterValue("vaxelC")),
-      synk(tree.getRawParameterValue("synk")), range5(tree.getRawParameterValue("range5"))
+TvinnePanel::Ytparametrar::Ytparametrar(TvinneProcessor& p)
+    : mode(p.apvts.getRawParameterValue("mode")), reset(p.apvts.getRawParameterValue("reset")),
+      vaxelB(p.apvts.getRawParameterValue("vaxelB")), vaxelC(p.apvts.getRawParameterValue("vaxelC")),
+      synk(p.apvts.getRawParameterValue("synk")), range5(p.apvts.getRawParameterValue("range5"))
 {
     for (int n = 0; n < kSteg; ++n) {
         const String steg(n + 1);
-        on[size_t(n)] = tree.getRawParameterValue("on" + steg);
-        k[size_t(n)] = tree.getRawParameterValue("k" + steg);
+        on[size_t(n)] = p.apvts.getRawParameterValue("on" + steg);
+        k[size_t(n)] = p.apvts.getRawParameterValue("k" + steg);
     }
 }
 
@@ -185,7 +183,7 @@ public:
     {
         if (!panel.baraLysdioder)
             smutsigt.add(r);
-        // Past a handful the areas are copied as one.
+        // Past a few dozen the list starts again; what it lets go is copied with the rest.
         if (bitar.size() < kBitar)
             bitar.add(r);
         else
@@ -422,9 +420,9 @@ void TvinnePanel::ommala(const Ytlage& fore, const Ytlage& nu)
 
     // A cable repaints where it hung and where it hangs; a jack or an input whose ring lights or
     // goes dark repaints that jack.
-    const auto kabelOmrade = [this](Rectangle<int> fore, Rectangle<int> nu) {
-        if (!fore.isEmpty() || !nu.isEmpty())
-            repaint(fore.isEmpty() ? nu : nu.isEmpty() ? fore : fore.getUnion(nu));
+    const auto kabelOmrade = [this](Rectangle<int> hangde, Rectangle<int> hanger) {
+        if (!hangde.isEmpty() || !hanger.isEmpty())
+            repaint(hangde.isEmpty() ? hanger : hanger.isEmpty() ? hangde : hangde.getUnion(hanger));
     };
     const auto kabel = [this](int n, int k) { return k == 1 || k == 2 ? kabelRuta(n, k) : Rectangle<int>(); };
     const auto resetKabel = [this](int r) { return r > 0 && r <= kSteg ? kabelRuta(r - 1, 0) : Rectangle<int>(); };
