@@ -1,5 +1,5 @@
 #pragma once
-// Pictures kept between paints. The panel repaints its two upper plates on every tick while the
+// Pictures kept between paints. The panel repaints its LEDs on every tick while the
 // sequence runs; what lies under the LEDs changes far less often, so it is drawn once into a
 // picture and copied from there. A picture is drawn at the device scale and at the fraction of
 // a device pixel where it lands, and copied pixel for pixel, so it looks exactly as drawn

@@ -19,26 +19,29 @@ enum Ingang { kResetIn = 0, kStepIn = 1, kStartStopIn = 2 };
 // Menu item ids; 0 is a dismissed menu.
 enum Val { kTillReset = 1, kTillStep = 2, kTillStartStop = 3, kDraUr = 4 };
 
-Rectangle<float> ingang(const Rectangle<int>& platta, int i)
-{
-    return {float(platta.getX() + 40), float(platta.getY() + 436 + 23 * i), 16.0f, 16.0f};
-}
+constexpr float kSkuggaNed = 3.0f, kPlugg = 11.0f;
+const PathStrokeType kSkugga(5.0f, PathStrokeType::curved, PathStrokeType::rounded);
 
-void kabel(Graphics& g, Point<float> a, Point<float> b, Colour c)
+Path bana(Point<float> a, Point<float> b)
 {
     // A longer cable hangs lower.
     const float sag = std::abs(a.x - b.x) * 0.025f + 10.0f;
     Path p;
     p.startNewSubPath(a);
     p.cubicTo(a.x, a.y + sag, b.x, b.y + sag, b.x, b.y);
+    return p;
+}
+
+void kabel(Graphics& g, Point<float> a, Point<float> b, Colour c)
+{
+    const Path p = bana(a, b);
     g.setColour(Colours::black.withAlpha(0.35f));
-    g.strokePath(p, PathStrokeType(5.0f, PathStrokeType::curved, PathStrokeType::rounded),
-                 AffineTransform::translation(0.0f, 3.0f));
+    g.strokePath(p, kSkugga, AffineTransform::translation(0.0f, kSkuggaNed));
     g.setColour(c);
     g.strokePath(p, PathStrokeType(3.4f, PathStrokeType::curved, PathStrokeType::rounded));
     for (const auto ande : {a, b}) {
         g.setColour(c.darker(0.35f));
-        g.fillEllipse(ande.x - 5.5f, ande.y - 5.5f, 11.0f, 11.0f);
+        g.fillEllipse(ande.x - kPlugg / 2.0f, ande.y - kPlugg / 2.0f, kPlugg, kPlugg);
         g.setColour(Colour(0xff111213));
         g.fillEllipse(ande.x - 2.0f, ande.y - 2.0f, 4.0f, 4.0f);
     }
@@ -48,19 +51,40 @@ void kabel(Graphics& g, Point<float> a, Point<float> b, Colour c)
 
 void TvinnePanel::satt(const String& id, int value) { sattParam(proc.apvts, id, float(value)); }
 
+Rectangle<float> TvinnePanel::ingang(int i) const
+{
+    return {float(sequencerPlate.getX() + 40), float(sequencerPlate.getY() + 436 + 23 * i), 16.0f, 16.0f};
+}
+
+Rectangle<int> TvinnePanel::kabelRuta(int n, int i) const
+{
+    // The curve lies within its control points; the plugs reach further from it than the
+    // shadow's stroke, which lies lower.
+    const auto r = bana(jack(n).getCentre(), ingang(i).getCentre()).getBounds().expanded(kPlugg / 2.0f);
+    return r.withBottom(r.getBottom() + kSkuggaNed).getSmallestIntegerContainer();
+}
+
 void TvinnePanel::ritaKablar(Graphics& g)
 {
+    // A cable outside this paint is not stroked, and one inside is drawn with the clip narrowed
+    // to it: the framework rasterises a stroke over the bounds of the whole clip.
+    const auto dra = [&](int n, int i, Colour c) {
+        const auto r = kabelRuta(n, i);
+        if (!g.clipRegionIntersects(r))
+            return;
+        const Graphics::ScopedSaveState spara(g);
+        g.reduceClipRegion(r.expanded(1));
+        kabel(g, jack(n).getCentre(), ingang(i).getCentre(), c);
+    };
     for (int n = 0; n < kSteg; ++n) {
-        const int k = int(varde(("k" + String(n + 1)).toRawUTF8()));
-        if (k == 1)
-            kabel(g, jack(n).getCentre(), ingang(sequencerPlate, kStepIn).getCentre(), VrenColours::cold);
-        else if (k == 2)
-            kabel(g, jack(n).getCentre(), ingang(sequencerPlate, kStartStopIn).getCentre(), VrenColours::concrete);
+        const int k = int(yp.las(yp.k[size_t(n)]));
+        if (k == kStepIn || k == kStartStopIn)
+            dra(n, k, k == kStepIn ? VrenColours::cold : VrenColours::concrete);
     }
     // Last, so the reset cable lies over a cable from the same jack.
-    const int reset = int(varde("reset"));
+    const int reset = int(yp.las(yp.reset));
     if (reset > 0 && reset <= kSteg)
-        kabel(g, jack(reset - 1).getCentre(), ingang(sequencerPlate, kResetIn).getCentre(), VrenColours::sodium);
+        dra(reset - 1, kResetIn, VrenColours::sodium);
 }
 
 void TvinnePanel::mouseDown(const MouseEvent& e)
@@ -74,12 +98,12 @@ void TvinnePanel::mouseDown(const MouseEvent& e)
     }
     const int r = int(varde("reset"));
     const Point<float> p = e.position;
-    if (ingang(sequencerPlate, kResetIn).expanded(5.0f).contains(p)) {
+    if (ingang(kResetIn).expanded(5.0f).contains(p)) {
         satt("reset", 0);
         return;
     }
     for (const int i : {kStepIn, kStartStopIn}) {
-        if (ingang(sequencerPlate, i).expanded(5.0f).contains(p)) {
+        if (ingang(i).expanded(5.0f).contains(p)) {
             for (int steg = 1; steg <= kSteg; ++steg)
                 if (int(varde(("k" + String(steg)).toRawUTF8())) == i)
                     satt("k" + String(steg), 0);

@@ -91,8 +91,6 @@ public:
     sprak::Knapp languageButton{"SV | EN"};
     juce::Rectangle<int> headerArea, clockPlate, sequencerPlate, bottomBand, clockInPlate, midiOutPlate,
         presetsPlate, slumpArea, aboutArea;
-    int32_t lastStep = -2;
-    bool lastRunning = false;
     bool lastSynk = true;
     bool lastRange5 = false;
     AboutOverlay aboutOverlay{"TVINNE", "RX-21 STYLE ANALOG SEQUENCER"};
@@ -111,6 +109,27 @@ private:
     void oppnaDjup(int p);
 
     float varde(const char* id) const;
+    // What the face draws of the published values and of the parameters, element by element:
+    // the step LEDs, the gate LED, the darkened columns, the mode and the cables with their
+    // jacks. The refresh keeps the one it saw last and repaints the elements that differ.
+    struct Ytlage {
+        std::array<std::array<bool, kSteg>, 3> lysdioder{};
+        bool gate = false;
+        std::array<bool, kSteg> tyst{};
+        int mode = 0;
+        std::array<int, kSteg> kablar{};
+        int reset = 0;
+    };
+    Ytlage ytlage() const;
+    void ommala(const Ytlage& fore, const Ytlage& nu);
+    Ytlage lastYta;
+    juce::Rectangle<int> lysdiod(int rad, int n) const;
+    juce::Rectangle<int> morkning(int n) const;
+    juce::Rectangle<int> modeRader() const;
+    // The input jack i (RESET IN, STEP IN, START/STOP IN), and all a cable from the TRIG OUT of
+    // step index n to it covers: its sag, shadow and plugs (kablar.cpp).
+    juce::Rectangle<float> ingang(int i) const;
+    juce::Rectangle<int> kabelRuta(int n, int i) const;
     void ritaLysdioder(juce::Graphics& g);
     void ritaJack(juce::Graphics& g);
     // Everything of the face that is not an LED.
@@ -126,6 +145,17 @@ private:
 
     // The settings page the deep button opens: the last of pages 0..6 that showed.
     int djupSida = 0;
+
+    // The parameters the face draws from, looked up once: a paint reads them for every LED and
+    // cable it draws, and a lookup by name costs more than the LED.
+    struct Ytparametrar {
+        explicit Ytparametrar(TvinneProcessor& p);
+        using Varde = std::atomic<float>*;
+        std::array<Varde, kSteg> on{}, k{};
+        Varde mode, reset, vaxelB, vaxelC, synk, range5;
+        static float las(const std::atomic<float>* v) { return v == nullptr ? 0.0f : v->load(); }
+    };
+    const Ytparametrar yp{proc};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TvinnePanel)
 };

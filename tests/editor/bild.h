@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -88,11 +89,26 @@ inline juce::Colour blanda(juce::Colour a, juce::Colour b, float t) { return a.i
 // Number of pixels of a region that differ by more than tol.
 inline int olika(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> r, int tol = 0)
 {
+    // Read through one view of each picture: a view per pixel would cost more than the test.
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly), db(b, juce::Image::BitmapData::readOnly);
+    // Outside a picture it reads as transparent black, as a single pixel's reading does.
+    const auto px = [](const juce::Image& i, const juce::Image::BitmapData& d, int x, int y) {
+        return i.getBounds().contains(x, y) ? d.getPixelColour(x, y) : juce::Colour();
+    };
+    // A row stored alike in two pictures of one format is alike; only the others are converted.
+    const bool sammaSlag = a.getFormat() == b.getFormat() && da.pixelStride == db.pixelStride;
+    const auto inom = r.getIntersection(a.getBounds()).getIntersection(b.getBounds());
     int n = 0;
-    for (int y = r.getY(); y < r.getBottom(); ++y)
+    for (int y = r.getY(); y < r.getBottom(); ++y) {
+        if (sammaSlag && r.getX() >= inom.getX() && r.getRight() <= inom.getRight() && y >= inom.getY() &&
+            y < inom.getBottom() && r.getWidth() > 0 &&
+            std::memcmp(da.getPixelPointer(r.getX(), y), db.getPixelPointer(r.getX(), y),
+                        size_t(da.pixelStride * r.getWidth())) == 0)
+            continue;
         for (int x = r.getX(); x < r.getRight(); ++x)
-            if (avstand(a.getPixelAt(x, y), b.getPixelAt(x, y)) > tol)
+            if (avstand(px(a, da, x, y), px(b, db, x, y)) > tol)
                 ++n;
+    }
     return n;
 }
 

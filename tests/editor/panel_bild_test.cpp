@@ -1,7 +1,11 @@
 // The panel on screen is copied from pictures kept between paints. After any change that shows,
-// the screen must read exactly as the panel drawn directly, at every window scale.
+// the screen must read exactly as the panel drawn directly, at every window scale; and a window
+// that is drawn again only where the panel asks, as the host's is, must show every change at the
+// next tick, running or stopped.
 
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "tests/editor/panelprov.h"
 
@@ -46,7 +50,156 @@ const Andring kAndringar[] = {
      }},
 };
 
+// The host's window as the X peer keeps it: drawn again only in the areas the panel asks to have
+// repainted; everywhere else it shows what was drawn there before.
+struct Skarm : CachedComponentImage {
+    explicit Skarm(Component& f) : fonster(f), bild(Image::ARGB, f.getWidth(), f.getHeight(), true)
+    {
+        smutsigt = f.getLocalBounds();
+    }
+    void paint(Graphics&) override {}
+    bool invalidateAll() override
+    {
+        smutsigt = fonster.getLocalBounds();
+        return false;
+    }
+    bool invalidate(const Rectangle<int>& r) override
+    {
+        smutsigt.add(r);
+        return false;
+    }
+    void releaseResources() override {}
+
+    // Paints what was asked for, as the peer does on its next paint: the window and its children,
+    // the panel through its pictures.
+    const Image& visa()
+    {
+        if (!smutsigt.isEmpty()) {
+            Graphics g(bild);
+            g.reduceClipRegion(smutsigt);
+            smutsigt.clear();
+            fonster.paintEntireComponent(g, false);
+        }
+        return bild;
+    }
+
+    Component& fonster;
+    Image bild;
+    RectangleList<int> smutsigt;
+};
+
+// Two panels on one processor, each in a window at the same scale: the one the host shows, kept
+// as the peer keeps it, and one drawn directly, with no picture at all. Neither runs its timer;
+// a tick is called by hand.
+struct Tva {
+    explicit Tva(float skala) : p(prov.bygg()), direkt(*prov.proc)
+    {
+        for (auto [panel, f] : {std::pair{&p, &skarmFonster}, std::pair{&direkt, &direktFonster}}) {
+            panel->stopTimer();
+            f->addAndMakeVisible(*panel);
+            panel->setTransform(AffineTransform::scale(skala));
+            f->setSize(roundToInt(1290.0f * skala), roundToInt(780.0f * skala));
+            f->setVisible(true);
+        }
+        direkt.setCachedComponentImage(nullptr);
+        for (auto* barn : direkt.getChildren())
+            if (dynamic_cast<Knob*>(barn) != nullptr)
+                barn->setCachedComponentImage(nullptr);
+        skarm = new Skarm(skarmFonster);
+        skarmFonster.setCachedComponentImage(skarm);
+    }
+    ~Tva()
+    {
+        skarmFonster.removeAllChildren();
+        direktFonster.removeAllChildren();
+    }
+
+    // One tick of both, then the pixels in which the window differs from the direct drawing; as
+    // above, only a stale element differs by more than the knobs' edge pixels.
+    int tick()
+    {
+        p.timerCallback();
+        direkt.timerCallback();
+        const Image& s = skarm->visa();
+        const Image d = direktBild();
+        const int n = bild::olika(s, d, s.getBounds(), 32);
+        if (n > 0)
+            skillnad = bild::skillnad(s, d, 32);
+        return n;
+    }
+
+    Image direktBild() { return direktFonster.createComponentSnapshot(direktFonster.getLocalBounds(), true, 1.0f); }
+
+    panelprov::Prov prov;
+    TvinnePanel& p;
+    TvinnePanel direkt;
+    Component skarmFonster, direktFonster;
+    Skarm* skarm = nullptr;
+    Rectangle<int> skillnad;
+};
+
+struct Stillastaende {
+    const char* namn;
+    std::function<void(Tva&)> gor;
+};
+
+// What a musician does with the host stopped, and what the host or the plug-in does then.
+const Stillastaende kStilla[] = {
+    {"a click switches step 2 off",
+     [](Tva& t) {
+         t.p.stepSwitches[1].triggerClick();
+         bild::pumpa(30);
+     }},
+    {"the host sets mode 4", [](Tva& t) { t.prov.satt("mode", 4); }},
+    {"the host plugs k6", [](Tva& t) { t.prov.satt("k6", 1); }},
+    {"the host sets reset 9", [](Tva& t) { t.prov.satt("reset", 9); }},
+    {"program 3 from the box", [](Tva& t) { t.p.presetBox.setSelectedId(4, sendNotificationSync); }},
+    {"program 11 from the box", [](Tva& t) { t.p.presetBox.setSelectedId(12, sendNotificationSync); }},
+    {"a memory recall",
+     [](Tva& t) {
+         auto& pr = t.prov;
+         pr.satt("on5", 0);
+         pr.satt("on9", 0);
+         pr.proc->storeSlot(0, 8);
+         pr.satt("on5", 1);
+         pr.satt("on9", 1);
+         EXPECT_EQ(t.tick(), 0) << "before the recall, in " << t.skillnad.toString();
+         pr.proc->recallSlot(0);
+     }},
+    {"a state restore",
+     [](Tva& t) {
+         TvinneProcessor annan;
+         for (const auto& [id, v] : {std::pair{"mode", 3.0f}, {"k7", 2.0f}, {"k2", 1.0f}, {"reset", 4.0f},
+                                     {"on10", 0.0f}, {"vaxelB", 2.0f}, {"vaxelC", 6.0f}}) {
+             auto* q = annan.apvts.getParameter(id);
+             q->setValueNotifyingHost(q->convertTo0to1(v));
+         }
+         MemoryBlock m;
+         annan.getStateInformation(m);
+         t.prov.proc->setStateInformation(m.getData(), int(m.getSize()));
+     }},
+};
+
 } // namespace
+
+TEST(PanelBild, AWindowDrawnOnlyWhereAskedShowsEveryChangeWhileStopped)
+{
+    for (const float skala : {1.0f, 1.5f}) {
+        for (const auto& a : kStilla) {
+            SCOPED_TRACE(String(a.namn) + " at scale " + String(skala));
+            Tva t(skala);
+            // Stopped on step 6, rows B and C on steps of their own once a gear turns.
+            t.prov.proc->uiStep = 5;
+            t.prov.proc->uiStepB = 2;
+            t.prov.proc->uiStepC = 9;
+            EXPECT_EQ(t.tick(), 0) << "as it opened, in " << t.skillnad.toString();
+            const Image fore = t.direktBild();
+            a.gor(t);
+            EXPECT_EQ(t.tick(), 0) << "differing in " << t.skillnad.toString();
+            EXPECT_GT(bild::olika(fore, t.direktBild(), fore.getBounds(), 32), 0) << "the change shows";
+        }
+    }
+}
 
 TEST(PanelBild, TheScreenReadsAsThePanelDrawnDirectlyAfterEveryChange)
 {
@@ -83,5 +236,70 @@ TEST(PanelBild, TheScreenReadsAsThePanelDrawnDirectlyAfterEveryChange)
             EXPECT_EQ(bild::olika(skarm, direkt, skarm.getBounds(), 32), 0)
                 << "differing in " << bild::skillnad(skarm, direkt, 32).toString();
         }
+    }
+}
+
+namespace {
+
+// The host's transport, playing at 120 BPM from the top.
+struct Spelar : AudioPlayHead {
+    double ppq = 0.0;
+    Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo i;
+        i.setIsPlaying(true);
+        i.setBpm(120.0);
+        i.setPpqPosition(ppq);
+        return i;
+    }
+};
+
+} // namespace
+
+TEST(PanelBild, AWindowDrawnOnlyWhereAskedFollowsEveryTickWhileRunning)
+{
+    const struct {
+        const char* namn;
+        std::vector<std::pair<const char*, float>> varden;
+    } fall[] = {
+        {"rows of 12", {}},
+        {"one row of 24", {{"mode", 4.0f}}},
+        {"rows B and C on gears", {{"vaxelB", 3.0f}, {"langdB", 5.0f}, {"vaxelC", 7.0f}, {"langdC", 7.0f}}},
+    };
+    for (const auto& f : fall) {
+        SCOPED_TRACE(f.namn);
+        Tva t(1.0f);
+        for (const auto& [id, v] : f.varden)
+            t.prov.satt(id, v);
+        auto& proc = *t.prov.proc;
+        Spelar huvud;
+        proc.setPlayHead(&huvud);
+        proc.prepareToPlay(48000.0, 512);
+        AudioBuffer<float> ljud(2, 512);
+        int fel = 0, forsta = -1;
+        Rectangle<int> var;
+        std::set<int> steg;
+        bool egnaSteg = false;
+        // Three bars of sixteenths at the default SPEED, ticking every three blocks (32 ms).
+        for (int n = 0; n < 188; ++n) {
+            for (int b = 0; b < 3; ++b) {
+                MidiBuffer midi;
+                proc.processBlock(ljud, midi);
+                huvud.ppq += 512.0 * 2.0 / 48000.0;
+            }
+            if (t.tick() > 0 && fel++ == 0) {
+                forsta = n;
+                var = t.skillnad;
+            }
+            const int s = proc.uiStep.load();
+            steg.insert(s);
+            egnaSteg = egnaSteg || (s >= 0 && (proc.uiStepB.load() != s % 12 || proc.uiStepC.load() != s % 12));
+        }
+        EXPECT_EQ(fel, 0) << "first at tick " << forsta << " in " << var.toString();
+        EXPECT_TRUE(proc.uiRunning.load());
+        EXPECT_GE(steg.size(), f.varden.size() == 1 ? 24u : 12u) << "every step of the layout came round";
+        EXPECT_EQ(egnaSteg, f.varden.size() > 1) << "rows B and C move on their own only on gears";
+        proc.setPlayHead(nullptr);
+        proc.releaseResources();
     }
 }

@@ -179,35 +179,90 @@ TEST(PanelYta, RefreshRepaintsOnlyWhatChanged)
     p.setVisible(true);
     std::vector<Rectangle<int>> rutor;
     p.setCachedComponentImage(new Ommalning(rutor, p.getLocalBounds()));
-    const auto plattor = som({p.clockPlate, p.sequencerPlate});
     const auto hela = som({p.getLocalBounds()});
     auto tick = [&] {
         rutor.clear();
         p.timerCallback();
         return som(rutor);
     };
+    const auto led = [](int rad, int n) { return Rectangle<int>(379 + 78 * n, int(kLedY[rad]), 7, 7); };
+    const auto kolumn = [&](int n) { return som({led(0, n), led(1, n), led(2, n)}); };
+    const auto och = [](auto a, const auto& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    const Rectangle<int> gate(110, 88, 8, 8);
 
-    auto forsta = hela; // the first skin key, and the first step seen
-    forsta.insert(plattor.begin(), plattor.end());
-    EXPECT_EQ(tick(), forsta);
+    EXPECT_EQ(tick(), hela) << "the first skin key";
     EXPECT_EQ(tick(), som({})) << "nothing changed";
     prov.proc->uiStep = 4;
-    EXPECT_EQ(tick(), plattor);
+    EXPECT_EQ(tick(), kolumn(4)) << "the LEDs that light";
     EXPECT_EQ(tick(), som({}));
+    prov.proc->uiStep = 5;
+    EXPECT_EQ(tick(), och(kolumn(4), kolumn(5))) << "the LEDs that go dark and those that light";
     prov.proc->uiGate = true;
-    EXPECT_EQ(tick(), plattor);
-    EXPECT_EQ(tick(), plattor);
+    EXPECT_EQ(tick(), som({gate}));
+    EXPECT_EQ(tick(), som({})) << "a gate held open";
     prov.proc->uiGate = false;
-    EXPECT_EQ(tick(), som({}));
+    EXPECT_EQ(tick(), som({gate}));
 
     prov.proc->uiRunning = true;
-    tick(); // START / STOP lights
-    EXPECT_EQ(tick(), plattor);
-    EXPECT_EQ(tick(), plattor);
+    EXPECT_EQ(tick(), som({p.startStopButton.getBounds()})) << "START / STOP lights itself";
+    EXPECT_EQ(tick(), som({})) << "running on one step";
+    prov.proc->uiStep = -1;
     prov.proc->uiRunning = false;
     auto sista = tick();
     sista.erase({26, 242, 96, 40}); // START / STOP goes dark
-    EXPECT_EQ(sista, plattor) << "once more after it stops";
+    EXPECT_EQ(sista, kolumn(5)) << "the sequence stops";
+
+    // A switched-off step repaints its column only; back on, again.
+    prov.satt("on2", 0);
+    EXPECT_EQ(tick(), som({{402, 82, 74, 408}}));
+    EXPECT_EQ(tick(), som({}));
+    prov.satt("on2", 1);
+    EXPECT_EQ(tick(), som({{402, 82, 74, 408}}));
+
+    // The mode repaints its two lines and the LEDs the other layout lights otherwise: step 18 is
+    // column 6 of all three rows in rows of 12, and only of rows B and C in one row of 24.
+    prov.proc->uiStep = 17;
+    EXPECT_EQ(tick(), kolumn(5));
+    prov.satt("mode", 4);
+    EXPECT_EQ(tick(), som({{24, 180, 214, 26}, led(0, 5)}));
+    // A gear moves row C away from A.
+    prov.proc->uiStepC = 9;
+    EXPECT_EQ(tick(), som({})) << "the gear is locked";
+    prov.satt("vaxelC", 3);
+    EXPECT_EQ(tick(), som({led(2, 5), led(2, 9)}));
+
+    // A cable repaints the area it covers and the rings it lights.
+    const Rectangle<int> tio(350 + 78 * 9, 507, 22, 22), resetIn(300, 492, 16, 16), stepIn(300, 515, 16, 16);
+    prov.satt("k10", 1);
+    auto k = tick();
+    ASSERT_EQ(k.size(), 3u);
+    EXPECT_TRUE(k.count({tio.getX(), tio.getY(), 22, 22}) == 1 && k.count({300, 515, 16, 16}) == 1);
+    for (const auto& [x, y, w, h] : k) {
+        const Rectangle<int> r(x, y, w, h);
+        if (r != tio && r != stepIn) {
+            // Both plugs, and the shadow under the sag.
+            EXPECT_TRUE(r.toFloat().contains(Rectangle<float>(11.0f, 11.0f).withCentre({361.0f + 78.0f * 9.0f, 518.0f})));
+            EXPECT_TRUE(r.toFloat().contains(Rectangle<float>(11.0f, 11.0f).withCentre({308.0f, 523.0f})));
+            EXPECT_GE(r.getBottom(), 542) << "the sag and the shadow under it";
+        }
+    }
+    EXPECT_EQ(tick(), som({}));
+    // The reset cable moved from step 10 to step 3: one area over where it was and where it is.
+    prov.satt("reset", 10);
+    k = tick();
+    ASSERT_EQ(k.size(), 2u) << "the jack was lit already; RESET IN and the cable";
+    EXPECT_EQ(k.count({300, 492, 16, 16}), 1u);
+    prov.satt("reset", 3);
+    k = tick();
+    ASSERT_EQ(k.size(), 2u) << "jack 3 lights; jack 10 keeps its STEP IN cable";
+    EXPECT_EQ(k.count({350 + 78 * 2, 507, 22, 22}), 1u);
+    for (const auto& [x, y, w, h] : k)
+        if (w != 22)
+            EXPECT_TRUE(Rectangle<int>(x, y, w, h).contains(Rectangle<int>(303, 495, 765, 28)))
+                << "from RESET IN past jack 10";
     EXPECT_EQ(tick(), som({}));
 
     prov.satt("tv2_32", 1);

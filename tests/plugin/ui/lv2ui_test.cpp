@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -168,11 +169,12 @@ protected:
         return {a.width, a.height};
     }
 
-    // The host transport playing at 120 BPM, for blocks of 256 frames.
-    static void spela(tvhost::Host& h, int block)
+    // The host transport playing at 120 BPM, for blocks of 256 frames; with speed 0 it stands at
+    // the block given.
+    static void spela(tvhost::Host& h, int block, float speed = 1.0f)
     {
         tvhost::Position p;
-        p.speed = 1.0f;
+        p.speed = speed;
         p.bpm = 120.0f;
         p.beat = double(block) * 256.0 / 24000.0;
         p.frame = int64_t(block) * 256;
@@ -311,20 +313,20 @@ TEST_F(Lv2Ui, OpensAndClosesTenTimesWhileTheSequenceRuns)
     EXPECT_EQ(std::stod(skala(h)), double(1806.0f / 1290.0f));
 }
 
-// The editor's share of one core while the sequence runs at scale 1.0: the UI thread driving
-// the idle interface and every thread of the framework's, that is the whole process less the
-// audio thread, which plays in real time beside it. The host calls idle every 16 ms, as a 60 Hz
-// host such as jalv.gtk3 does (TVINNE_UI_TAKT sets another period in ms; the loop of the other
-// tests calls it every 2 ms). A measurement, run by hand:
+// The editor's share of one core while the sequence runs, against its idle floor in the same
+// run: the UI thread driving the idle interface and every thread of the framework's, that is the
+// whole process less the audio thread, which plays in real time beside it. At each scale the
+// floor is measured first, the host stopped and nothing changing, then the sequence runs at the
+// default 1/16 and 120 BPM. The host calls idle every 16 ms, as a 60 Hz host such as jalv.gtk3
+// does (TVINNE_UI_TAKT sets another period in ms, TVINNE_UI_SEKUNDER the seconds of each
+// measurement; the loop of the other tests calls it every 2 ms). Run by hand:
 //   tvinne_ui_tests --gtest_also_run_disabled_tests --gtest_filter='*EditorCpu*'
-TEST_F(Lv2Ui, DISABLED_EditorCpuAtScaleOneWhileTheSequenceRuns)
+TEST_F(Lv2Ui, DISABLED_EditorCpuWhileTheSequenceRunsAgainstItsIdleFloor)
 {
     tvhost::Host h(TVINNE_URI, 48000.0, 256);
     ASSERT_TRUE(h.ok()) << h.error();
     Ui ui(h, d, foralder);
     ASSERT_TRUE(ui.ok());
-    ui.storTill(1290, 780);
-    ui.idla(300);
     const char* s = std::getenv("TVINNE_UI_SEKUNDER");
     const double sekunder = s != nullptr ? std::atof(s) : 10.0;
     const char* t = std::getenv("TVINNE_UI_TAKT");
@@ -335,31 +337,47 @@ TEST_F(Lv2Ui, DISABLED_EditorCpuAtScaleOneWhileTheSequenceRuns)
         getrusage(vem, &r);
         return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
     };
-    std::atomic<bool> klar{false};
-    double ljud = 0.0;
-    std::thread audio([&] {
-        const double fore = cpu(RUSAGE_THREAD);
-        auto nasta = std::chrono::steady_clock::now();
-        for (int i = 0; !klar.load(); ++i) {
-            spela(h, i);
-            nasta += std::chrono::microseconds(5333);
-            std::this_thread::sleep_until(nasta);
-        }
-        ljud = cpu(RUSAGE_THREAD) - fore;
-    });
-    const double fore = cpu(RUSAGE_SELF);
-    const auto t0 = std::chrono::steady_clock::now();
-    const auto slut = t0 + std::chrono::duration<double>(sekunder);
-    while (std::chrono::steady_clock::now() < slut)
-        ui.idla(33, takt);
-    klar = true;
-    audio.join();
-    const double vagg = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double hela = cpu(RUSAGE_SELF) - fore;
-    const double editor = 100.0 * (hela - ljud) / vagg;
-    std::printf("editor %.2f %% of one core (process %.2f %%, audio thread %.2f %%) over %.1f s, idle every %d ms\n",
-                editor, 100.0 * hela / vagg, 100.0 * ljud / vagg, vagg, takt);
-    RecordProperty("editor_cpu_percent", std::to_string(editor));
+    int block = 0;
+    // The editor's per cent of one core while the audio thread plays or stands.
+    const auto matning = [&](bool spelar) {
+        std::atomic<bool> klar{false};
+        double ljud = 0.0;
+        std::thread audio([&] {
+            const double fore = cpu(RUSAGE_THREAD);
+            auto nasta = std::chrono::steady_clock::now();
+            while (!klar.load()) {
+                if (spelar)
+                    spela(h, block++);
+                else
+                    spela(h, block, 0.0f);
+                nasta += std::chrono::microseconds(5333);
+                std::this_thread::sleep_until(nasta);
+            }
+            ljud = cpu(RUSAGE_THREAD) - fore;
+        });
+        const double fore = cpu(RUSAGE_SELF);
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto slut = t0 + std::chrono::duration<double>(sekunder);
+        while (std::chrono::steady_clock::now() < slut)
+            ui.idla(33, takt);
+        klar = true;
+        audio.join();
+        const double vagg = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return 100.0 * (cpu(RUSAGE_SELF) - fore - ljud) / vagg;
+    };
+    for (const auto& [skala, b, hojd] : {std::tuple{"1.0", 1290, 780}, std::tuple{"1.5", 1935, 1170}}) {
+        ui.storTill(b, hojd);
+        ui.idla(300, takt);
+        const double golv = matning(false);
+        const double igang = matning(true);
+        const double kvot = igang / golv;
+        std::printf("scale %s: editor %.2f %% of one core running, %.2f %% idle floor, ratio %.2f (idle every %d ms, "
+                    "%.1f s each)\n",
+                    skala, igang, golv, kvot, takt, sekunder);
+        RecordProperty(std::string("editor_cpu_percent_") + skala, std::to_string(igang));
+        RecordProperty(std::string("editor_idle_floor_percent_") + skala, std::to_string(golv));
+        EXPECT_LE(kvot, 1.5) << "at scale " << skala;
+    }
 }
 
 // The build writes ui.ttl by constructing an editor inside the framework's helper program: that
