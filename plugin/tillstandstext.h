@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tvinne::tillstand {
 
@@ -32,16 +34,23 @@ void lasCc(const std::string& text, int32_t maxIndex, int32_t* map);
 // nothing readable gives 0; too large gives an infinity.
 double lasDecimal(const char* begin, const char* end);
 
+// The smallest double that narrows to a float infinity: the largest float and half its step.
+inline constexpr double kFloatOandlig = 0x1.ffffffp127;
+
 // A decimal integer: leading white space and a sign allowed, reading stops at the first other
 // character, no digits give 0; read wide (saturating) and narrowed to 32 bits.
 int32_t lasHeltal(const char* begin, const char* end);
+// The same unnarrowed, saturating at the 64-bit limits.
+int64_t lasBrettHeltal(const char* begin, const char* end);
 
 // Whether text (NUL-terminated) is a document the framework's parser can take without
 // reading past its end, looping or recursing without bound: valid UTF-8; plain elements,
 // attributes in quotes and each named once, comments and CDATA, processing instructions only
 // before the root, the five named entities and numeric ones of a character only, no DTD;
 // elements nested at most maxDjup deep. Anything else is refused before it reaches the parser.
-bool xmlGodkand(const char* text, int maxDjup);
+// With namn, every tag and attribute name is added to it as it stands in the text, and after
+// it the name a "base64:" attribute's property takes.
+bool xmlGodkand(const char* text, int maxDjup, std::vector<std::string_view>* namn = nullptr);
 
 // Whether the text of a saved state's Base64 property ("LENGTH.CHARACTERS", read up to size
 // bytes or a NUL) is one the framework's decoder takes as it is meant to: the length in
