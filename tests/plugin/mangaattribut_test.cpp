@@ -14,6 +14,13 @@ namespace {
 
 using tvtest::Bytes;
 
+// Well under a second, with room for the sanitizer's own time; before, a minute to restore.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kGrans = 1.5;
+#else
+constexpr double kGrans = 0.5;
+#endif
+
 double sekunder(const std::function<void()>& f)
 {
     const auto t = std::chrono::steady_clock::now();
@@ -64,9 +71,8 @@ TEST(ManyAttributes, EightyThousandRootPropertiesRestoreAndSaveInWellUnderASecon
     ASSERT_TRUE(ok);
     Bytes sparad;
     const double spara = sekunder([&] { sparad = h->stateChunk(); });
-    // Today a few tens of milliseconds each; before, a minute to restore.
-    EXPECT_LT(las, 0.5);
-    EXPECT_LT(spara, 0.5);
+    EXPECT_LT(las, kGrans);
+    EXPECT_LT(spara, kGrans);
     RecordProperty("restore_s", std::to_string(las));
     RecordProperty("save_s", std::to_string(spara));
 
