@@ -81,8 +81,6 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     // in its place, moving all that follow: met in the document's order, many names cost
     // time quadratic in their number. Pooled here in sorted order, each new one has only the
     // names pooled before this restore behind it. Held until the tree holds them.
-    std::sort(namn.begin(), namn.end());
-    namn.erase(std::unique(namn.begin(), namn.end()), namn.end());
     std::vector<juce::Identifier> pool;
     pool.reserve(namn.size());
     for (const std::string_view n : namn)

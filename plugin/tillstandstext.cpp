@@ -3,6 +3,7 @@
 
 #include "plugin/tillstandstext.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <clocale>
@@ -369,7 +370,9 @@ bool giltigUtf8(const char* text)
 
 } // namespace
 
-bool xmlGodkand(const char* p, int maxDjup, std::vector<std::string_view>* namn)
+namespace {
+
+bool godkand(const char* p, int maxDjup, std::vector<std::string_view>* namn)
 {
     if (p == nullptr || !giltigUtf8(p))
         return false;
@@ -423,6 +426,19 @@ bool xmlGodkand(const char* p, int maxDjup, std::vector<std::string_view>* namn)
                 return false;
         }
     }
+}
+
+} // namespace
+
+bool xmlGodkand(const char* text, int maxDjup, std::vector<std::string_view>* namn)
+{
+    if (!godkand(text, maxDjup, namn))
+        return false;
+    if (namn != nullptr) {
+        std::sort(namn->begin(), namn->end());
+        namn->erase(std::unique(namn->begin(), namn->end()), namn->end());
+    }
+    return true;
 }
 
 bool base64Godkand(const char* text, size_t size)

@@ -48,8 +48,8 @@ int64_t lasBrettHeltal(const char* begin, const char* end);
 // attributes in quotes and each named once, comments and CDATA, processing instructions only
 // before the root, the five named entities and numeric ones of a character only, no DTD;
 // elements nested at most maxDjup deep. Anything else is refused before it reaches the parser.
-// With namn, every tag and attribute name is added to it as it stands in the text, and after
-// it the name a "base64:" attribute's property takes.
+// With namn, it is given every tag and attribute name as it stands in the text and every name
+// a "base64:" attribute's property takes, sorted by their bytes and each once.
 bool xmlGodkand(const char* text, int maxDjup, std::vector<std::string_view>* namn = nullptr);
 
 // Whether the text of a saved state's Base64 property ("LENGTH.CHARACTERS", read up to size

@@ -1,5 +1,8 @@
 #include "plugin/tillstandsxml.h"
 
+#include <array>
+#include <string_view>
+
 namespace tvinne::tillstand {
 
 namespace {
@@ -8,27 +11,30 @@ using juce::MemoryInputStream;
 using juce::MemoryOutputStream;
 
 // The characters the framework's writer puts in a value as they are; the rest it escapes.
-bool somDet(uint32_t c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    static constexpr char andra[] = " .,;:-()_+=?!$#@[]/|*%~{}'\\";
-    for (const char a : andra)
-        if (a != 0 && c == uint32_t(a))
-            return true;
-    return false;
-}
+constexpr std::array<bool, 128> kSomDet = [] {
+    std::array<bool, 128> t{};
+    for (int c = 0; c < 128; ++c)
+        t[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    for (const char c : std::string_view(" .,;:-()_+=?!$#@[]/|*%~{}'\\"))
+        t[size_t(c)] = true;
+    return t;
+}();
 
 void skrivVarde(MemoryOutputStream& ut, const juce::String& text)
 {
-    for (auto t = text.getCharPointer();;) {
-        const auto c = uint32_t(t.getAndAdvance());
-        if (c == 0)
+    const char* p = text.toRawUTF8();
+    for (;;) {
+        // A run of characters written as they are, in one write.
+        const char* const start = p;
+        while (uint8_t(*p) < 0x80 && kSomDet[size_t(*p)])
+            ++p;
+        if (p != start)
+            ut.write(start, size_t(p - start));
+        if (*p == 0)
             return;
-        if (somDet(c)) {
-            ut.writeByte(char(c));
-            continue;
-        }
+        juce::CharPointer_UTF8 t(p);
+        const auto c = uint32_t(t.getAndAdvance());
+        p = t.getAddress();
         switch (c) {
         case '&': ut << "&amp;"; break;
         case '"': ut << "&quot;"; break;
