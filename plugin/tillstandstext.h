@@ -47,8 +47,9 @@ int64_t lasBrettHeltal(const char* begin, const char* end);
 // reading past its end, looping or recursing without bound: valid UTF-8; plain elements,
 // attributes in quotes and each named once, comments and CDATA, processing instructions only
 // before the root, the five named entities and numeric ones of a character only, no DTD;
-// elements nested at most maxDjup deep. Anything else is refused before it reaches the parser.
-// With namn, it is given every tag and attribute name as it stands in the text and every name
+// elements nested at most maxDjup deep; a "base64:" attribute written without entities, and
+// with a "." only as a text base64Godkand takes; no two properties alike once the tree reader
+// strips that prefix. Anything else is refused before it reaches the parser. With namn, it is given every tag and attribute name as it stands in the text and every name
 // a "base64:" attribute's property takes, sorted by their bytes and each once.
 bool xmlGodkand(const char* text, int maxDjup, std::vector<std::string_view>* namn = nullptr);
 
