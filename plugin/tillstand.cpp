@@ -99,8 +99,12 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     int32_t cc[tillstand::kCcFalt];
     tillstand::lasCc(text(ny.getProperty(kCcMapping)), param::kAntal - 1, cc);
     // Numbers from the file are limited while still wide: narrowed beyond its range, a
-    // number is undefined.
-    const auto heltal = [](const std::string& t) { return tillstand::lasBrettHeltal(t.data(), t.data() + t.size()); };
+    // number is undefined. The program reads as the framework reads an integer, which takes
+    // no "+".
+    const auto heltal = [](const std::string& t) {
+        const size_t i = t.find_first_not_of(" \t\n\v\f\r");
+        return i != std::string::npos && t[i] == '+' ? 0 : tillstand::lasBrettHeltal(t.data(), t.data() + t.size());
+    };
     const auto decimal = [](const std::string& t) { return tillstand::lasDecimal(t.data(), t.data() + t.size()); };
     const int program =
         ny.hasProperty(kPresetIndex) ? int(std::clamp<int64_t>(heltal(text(ny.getProperty(kPresetIndex))), -1, kProgramAntal - 1)) : -1;

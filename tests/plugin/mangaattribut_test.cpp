@@ -201,6 +201,8 @@ TEST(ManyAttributes, NumbersBeyondTheirTypeAreLimitedBeforeTheyNarrow)
         {"presetIndex beyond 64 bits", med("presetIndex", "-99999999999999999999999"),
          [&](auto& h) { EXPECT_EQ(program(h), "-1"); }},
         {"presetIndex 3.9", med("presetIndex", "3.9"), [&](auto& h) { EXPECT_EQ(program(h), "3"); }},
+        {"presetIndex with a plus, as the framework reads it", med("presetIndex", " +3"), [&](auto& h) { EXPECT_EQ(program(h), "0"); }},
+        {"presetIndex after blanks", med("presetIndex", "\t 4x"), [&](auto& h) { EXPECT_EQ(program(h), "4"); }},
         {"a float parameter 1e300", param("speed", "1e300"), [](auto& h) { EXPECT_EQ(tvtest::varden(h).at("speed"), 1.0); }},
         {"a float parameter -1e39", param("a1", "-1e39"), [](auto& h) { EXPECT_EQ(tvtest::varden(h).at("a1"), 0.0); }},
         {"an int parameter 1e300", param("reset", "1e300"), [](auto& h) { EXPECT_EQ(tvtest::varden(h).at("reset"), 12); }},
