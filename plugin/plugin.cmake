@@ -34,6 +34,7 @@ target_sources(tvinne PRIVATE
   ${CMAKE_SOURCE_DIR}/plugin/minne.cpp
   ${CMAKE_SOURCE_DIR}/plugin/tillstand.cpp
   ${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/tillstandsxml.cpp
   ${CMAKE_SOURCE_DIR}/plugin/nav.cpp
   ${CMAKE_SOURCE_DIR}/plugin/filer.cpp
   ${CMAKE_SOURCE_DIR}/plugin/block.cpp

@@ -1,13 +1,16 @@
 // The saved state: the parameter tree as XML behind the framework's "VC2!" header, with the
 // current program, the eight memories and the MIDI-learn map as properties of its root.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/deepspec.h"
 #include "plugin/processor.h"
 #include "plugin/tillstandstext.h"
+#include "plugin/tillstandsxml.h"
 #include "presets/preset.h"
 
 namespace {
@@ -51,8 +54,8 @@ void TvinneProcessor::getStateInformation(juce::MemoryBlock& dest)
         cc[c] = ccMap[size_t(c)].load();
     kopia.setProperty(kCcMapping, juce::String::fromUTF8(tillstand::ccText(cc).c_str()), nullptr);
 
-    if (auto xml = kopia.createXml())
-        copyXmlToBinary(*xml, dest);
+    if (kopia.isValid())
+        tillstand::skrivChunk(kopia, dest);
 }
 
 void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -71,21 +74,23 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     // The framework's parser reads past the end of text that is not UTF-8, loops on an
     // instruction before text, recurses once per level and expands what a DTD defines: a
     // damaged or hostile chunk could take the host down with any of them.
-    if (!tillstand::xmlGodkand(dokument.toRawUTF8(), kMaxDjup))
+    std::vector<std::string_view> namn;
+    if (!tillstand::xmlGodkand(dokument.toRawUTF8(), kMaxDjup, &namn))
         return;
+    // The framework's string pool keeps every name in one sorted array and inserts a new one
+    // in its place, moving all that follow: met in the document's order, many names cost
+    // time quadratic in their number. Pooled here in sorted order, each new one has only the
+    // names pooled before this restore behind it. Held until the tree holds them.
+    std::vector<juce::Identifier> pool;
+    pool.reserve(namn.size());
+    for (const std::string_view n : namn)
+        pool.emplace_back(juce::CharPointer_UTF8(n.data()), juce::CharPointer_UTF8(n.data() + n.size()));
     const std::unique_ptr<juce::XmlElement> xml = juce::parseXML(dokument);
     const juce::Identifier typ = apvts.state.getType();
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(typ.toString()))
         return;
 
-    // A root tag in another case still loads into a tree of our own type, so that the next
-    // save writes "TVINNE" again.
-    juce::ValueTree ny(typ);
-    for (int i = 0; i < xml->getNumAttributes(); ++i)
-        ny.setProperty(xml->getAttributeName(i), xml->getAttributeValue(i), nullptr);
-    for (auto* barn : xml->getChildIterator())
-        if (!barn->isTextElement())
-            ny.appendChild(juce::ValueTree::fromXml(*barn), nullptr);
+    juce::ValueTree ny = tillstand::tradFranXml(*xml, typ);
 
     float minne[kMemories][kSlotValues];
     int32_t langd[kMemories];
@@ -93,12 +98,24 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
         tillstand::lasMinne(text(ny.getProperty(minneId(m))), minne[m], langd[m]);
     int32_t cc[tillstand::kCcFalt];
     tillstand::lasCc(text(ny.getProperty(kCcMapping)), param::kAntal - 1, cc);
-    const int program = juce::jlimit(-1, kProgramAntal - 1, int(ny.getProperty(kPresetIndex, -1)));
+    // Numbers from the file are limited while still wide: narrowed beyond its range, a
+    // number is undefined. The program reads as the framework reads an integer, which takes
+    // no "+".
+    const auto heltal = [](const std::string& t) {
+        const size_t i = t.find_first_not_of(" \t\n\v\f\r");
+        return i != std::string::npos && t[i] == '+' ? 0 : tillstand::lasBrettHeltal(t.data(), t.data() + t.size());
+    };
+    const auto decimal = [](const std::string& t) { return tillstand::lasDecimal(t.data(), t.data() + t.size()); };
+    const int program =
+        ny.hasProperty(kPresetIndex) ? int(std::clamp<int64_t>(heltal(text(ny.getProperty(kPresetIndex))), -1, kProgramAntal - 1)) : -1;
     // The chunk's scale stays in the tree as its text, for the next save; the editor reads it
-    // as a number here, on this thread.
+    // as a number here, on this thread, and opens at its smallest size below 0.5 and at its
+    // largest above 1.5, so anything past 0 and 2 opens as they do.
     skala::Skala sk;
-    if (ny.hasProperty(kSkala))
-        sk = {skala::Kalla::tillstand, float(double(ny.getProperty(kSkala)))};
+    if (ny.hasProperty(kSkala)) {
+        const double s = decimal(text(ny.getProperty(kSkala)));
+        sk = {skala::Kalla::tillstand, std::isnan(s) ? 0.0f : float(std::clamp(s, 0.0, 2.0))};
+    }
 
     const auto standard = [](const juce::RangedAudioParameter& p) {
         return double(p.convertFrom0to1(p.getDefaultValue()));
@@ -115,9 +132,11 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
         auto* p = apvts.getParameter(id);
         if (p == nullptr)
             continue;
-        const std::string t = text(barn.getProperty(kValue));
-        const double v = barn.hasProperty(kValue) ? tillstand::lasDecimal(t.data(), t.data() + t.size()) : NAN;
-        barn.setProperty(kValue, std::isfinite(v) ? v : standard(*p), nullptr);
+        // A finite one is limited to the parameter's range, as the framework would limit it
+        // after narrowing it to a float.
+        const double v = barn.hasProperty(kValue) ? decimal(text(barn.getProperty(kValue))) : NAN;
+        const auto& r = p->getNormalisableRange();
+        barn.setProperty(kValue, std::isfinite(v) ? std::clamp(v, double(r.start), double(r.end)) : standard(*p), nullptr);
         givet[size_t(p->getParameterIndex())] = true;
     }
     if (!harDeep)

@@ -3,6 +3,7 @@
 
 #include "plugin/tillstandstext.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <clocale>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace tvinne::tillstand {
 
@@ -104,7 +106,7 @@ double lasDecimal(const char* p, const char* end)
     return c != nullptr ? strtod_l(tal.c_str(), nullptr, c) : 0.0;
 }
 
-int32_t lasHeltal(const char* p, const char* end)
+int64_t lasBrettHeltal(const char* p, const char* end)
 {
     const bool minus = tecken(p, end);
     constexpr int64_t tak = std::numeric_limits<int64_t>::max();
@@ -113,8 +115,10 @@ int32_t lasHeltal(const char* p, const char* end)
         const int siffra = *p - '0';
         v = v > (tak - siffra) / 10 ? tak : v * 10 + siffra;
     }
-    return static_cast<int32_t>(minus ? -v : v);
+    return minus ? -v : v;
 }
+
+int32_t lasHeltal(const char* p, const char* end) { return static_cast<int32_t>(lasBrettHeltal(p, end)); }
 
 std::string minneText(const float* values, int32_t length)
 {
@@ -145,9 +149,11 @@ void lasMinne(const std::string& text, float* values, int32_t& length)
             return;
         }
         const int i = f - 1;
-        const float v = static_cast<float>(lasDecimal(b, e));
-        const float tak = i % 10 < 6 ? 1.0f : 100.0f;
-        values[i] = !std::isfinite(v) || v < 0.0f ? 0.0f : (v > tak ? tak : v);
+        // Limited while still wide: beyond the float range the narrowing is undefined. From
+        // there on it would give an infinity, which loads as 0.
+        const double v = lasDecimal(b, e);
+        const double tak = i % 10 < 6 ? 1.0 : 100.0;
+        values[i] = !(v >= 0.0) || v >= kFloatOandlig ? 0.0f : static_cast<float>(v > tak ? tak : v);
     });
 }
 
@@ -249,16 +255,36 @@ const char* hoppaBlankt(const char* p)
     }
 }
 
-// p at '<' of a start tag: past its end; oppnad tells whether it was "<...>" rather than "/>".
-// An attribute named twice is refused: the framework keeps both, and which one a reader sees
-// depends on the reader.
-const char* starttagg(const char* p, bool& oppnad)
+// The tree reader makes an attribute named "base64:" and more, whose text has a ".", a binary
+// property under the name after the prefix, decoding the text without a look at it. Such a
+// text must be one the decoder takes as it is meant to, and written without entities; namn
+// becomes the property's name. A text without a "." stays text under the whole name.
+bool base64Namn(std::string_view& namn, std::string_view varde)
 {
-    ++p;
+    constexpr std::string_view prefix = "base64:";
+    if (namn.substr(0, prefix.size()) != prefix)
+        return true;
+    if (varde.find('&') != std::string_view::npos)
+        return false;
+    if (varde.find('.') == std::string_view::npos)
+        return true;
+    namn.remove_prefix(prefix.size());
+    return !namn.empty() && base64Godkand(varde.data(), varde.size());
+}
+
+// p at '<' of a start tag: past its end; oppnad tells whether it was "<...>" rather than "/>".
+// A property named twice is refused, whether the names were written alike or only become
+// alike in the tree ("x" and "base64:x"): the framework keeps both, and which one a reader
+// sees depends on the reader.
+const char* starttagg(const char* p, bool& oppnad, std::vector<std::string_view>* alla)
+{
+    const char* const tagg = ++p;
     if (!namnTecken(*p))
         return nullptr;
     while (namnTecken(*p))
         ++p;
+    if (alla != nullptr)
+        alla->emplace_back(tagg, size_t(p - tagg));
     std::unordered_set<std::string_view> namn;
     for (;;) {
         const bool blank = arBlank(*p);
@@ -277,8 +303,7 @@ const char* starttagg(const char* p, bool& oppnad)
         const char* const start = p;
         while (namnTecken(*p))
             ++p;
-        if (!namn.emplace(start, size_t(p - start)).second)
-            return nullptr;
+        std::string_view attribut(start, size_t(p - start));
         while (arBlank(*p))
             ++p;
         if (*p++ != '=')
@@ -288,6 +313,7 @@ const char* starttagg(const char* p, bool& oppnad)
         const char citat = *p;
         if (citat != '"' && citat != '\'')
             return nullptr;
+        const char* const varde = p + 1;
         for (++p; *p != citat; ) {
             if (*p == '\0')
                 return nullptr;
@@ -298,6 +324,12 @@ const char* starttagg(const char* p, bool& oppnad)
                 ++p;
             }
         }
+        if (alla != nullptr)
+            alla->push_back(attribut);
+        if (!base64Namn(attribut, std::string_view(varde, size_t(p - varde))) || !namn.emplace(attribut).second)
+            return nullptr;
+        if (alla != nullptr && attribut.data() != alla->back().data())
+            alla->push_back(attribut);
         ++p;
     }
 }
@@ -338,7 +370,9 @@ bool giltigUtf8(const char* text)
     return true;
 }
 
-bool xmlGodkand(const char* p, int maxDjup)
+namespace {
+
+bool godkand(const char* p, int maxDjup, std::vector<std::string_view>* namn)
 {
     if (p == nullptr || !giltigUtf8(p))
         return false;
@@ -349,7 +383,7 @@ bool xmlGodkand(const char* p, int maxDjup)
     if ((p = hoppaBlankt(p)) == nullptr || *p != '<')
         return false;
     bool oppnad = false;
-    if ((p = starttagg(p, oppnad)) == nullptr)
+    if ((p = starttagg(p, oppnad, namn)) == nullptr)
         return false;
     if (!oppnad)
         return true; // an empty root element
@@ -386,12 +420,25 @@ bool xmlGodkand(const char* p, int maxDjup)
             // read the text from before it, and skips it again, for ever.
             return false;
         } else {
-            if ((p = starttagg(p, oppnad)) == nullptr)
+            if ((p = starttagg(p, oppnad, namn)) == nullptr)
                 return false;
             if (oppnad && ++djup > maxDjup)
                 return false;
         }
     }
+}
+
+} // namespace
+
+bool xmlGodkand(const char* text, int maxDjup, std::vector<std::string_view>* namn)
+{
+    if (!godkand(text, maxDjup, namn))
+        return false;
+    if (namn != nullptr) {
+        std::sort(namn->begin(), namn->end());
+        namn->erase(std::unique(namn->begin(), namn->end()), namn->end());
+    }
+    return true;
 }
 
 bool base64Godkand(const char* text, size_t size)

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tvinne::tillstand {
 
@@ -32,9 +34,14 @@ void lasCc(const std::string& text, int32_t maxIndex, int32_t* map);
 // nothing readable gives 0; too large gives an infinity.
 double lasDecimal(const char* begin, const char* end);
 
+// The smallest double that narrows to a float infinity: the largest float and half its step.
+inline constexpr double kFloatOandlig = 0x1.ffffffp127;
+
 // A decimal integer: leading white space and a sign allowed, reading stops at the first other
 // character, no digits give 0; read wide (saturating) and narrowed to 32 bits.
 int32_t lasHeltal(const char* begin, const char* end);
+// The same unnarrowed, saturating at the 64-bit limits.
+int64_t lasBrettHeltal(const char* begin, const char* end);
 
 // Whether text (NUL-terminated) is strict UTF-8: no overlong form, surrogate or code point
 // beyond U+10FFFF. The framework's decoders disagree with each other on anything else.
@@ -44,8 +51,11 @@ bool giltigUtf8(const char* text);
 // reading past its end, looping or recursing without bound: valid UTF-8; plain elements,
 // attributes in quotes and each named once, comments and CDATA, processing instructions only
 // before the root, the five named entities and numeric ones of a character only, no DTD;
-// elements nested at most maxDjup deep. Anything else is refused before it reaches the parser.
-bool xmlGodkand(const char* text, int maxDjup);
+// elements nested at most maxDjup deep; a "base64:" attribute written without entities, and
+// with a "." only as a text base64Godkand takes; no two properties alike once the tree reader
+// strips that prefix. Anything else is refused before it reaches the parser. With namn, it is given every tag and attribute name as it stands in the text and every name
+// a "base64:" attribute's property takes, sorted by their bytes and each once.
+bool xmlGodkand(const char* text, int maxDjup, std::vector<std::string_view>* namn = nullptr);
 
 // Whether the text of a saved state's Base64 property ("LENGTH.CHARACTERS", read up to size
 // bytes or a NUL) is one the framework's decoder takes as it is meant to: the length in

@@ -41,7 +41,7 @@ mkdir -p build-fuzz/korpus build-fuzz/home build-fuzz/tmp
 cp tests/fuzz/korpus/* build-fuzz/korpus/
 echo "Fuzzing the state restore for 100 s"
 HOME="$PWD/build-fuzz/home" TMPDIR="$PWD/build-fuzz/tmp" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  build-fuzz/tvinne_state_fuzz -max_total_time=100 -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+  build-fuzz/tvinne_state_fuzz -max_total_time=100 -timeout=2 -rss_limit_mb=4096 -max_len=262144 \
   -dict=tests/fuzz/tillstand.dict -artifact_prefix=build-fuzz/ build-fuzz/korpus 2> build-fuzz/fuzz.log \
   || { tail -n 60 build-fuzz/fuzz.log; exit 1; }
 tail -n 2 build-fuzz/fuzz.log

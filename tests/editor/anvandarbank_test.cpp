@@ -571,6 +571,45 @@ TEST(Anvandarbank, LoadReadsOnlyTheListedRegularFileWithinTheSizeLimit)
     }
 }
 
+// A patch file with 80,000 properties on its root, as an archive or another program may leave
+// one: the load and the next save take well under a second each, and the properties survive.
+TEST(Anvandarbank, APatchWithEightyThousandRootPropertiesLoadsAndSavesQuickly)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kGrans = 1.5;
+#else
+    constexpr double kGrans = 0.5;
+#endif
+    Bank b;
+    auto& proc = *b.prov.proc;
+    b.prov.satt("mode", 4.0f);
+    std::string patch = b.tillstand();
+    b.prov.satt("mode", 1.0f);
+    std::string extra;
+    for (int i = 0; i < 80000; ++i)
+        extra += " p" + std::to_string(i * 7919 % 80000) + "=\"" + std::to_string(i) + "\"";
+    patch.insert(patch.find("<TVINNE") + 7, extra);
+    const auto n = uint32_t(patch.size() - 9);
+    for (int i = 0; i < 4; ++i)
+        patch[size_t(4 + i)] = char(uint8_t(n >> (8 * i)));
+    skriv(b.barn("stor.tvinne"), patch);
+    b.visa();
+    b.userList().setSelectedId(1, dontSendNotification);
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        const Vakt vakt("loading");
+        b.klicka("loadButton");
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const std::string sparad = b.tillstand();
+    const auto t2 = std::chrono::steady_clock::now();
+    EXPECT_EQ(int(b.prov.varde("mode")), 4);
+    EXPECT_LT(std::chrono::duration<double>(t1 - t0).count(), kGrans);
+    EXPECT_LT(std::chrono::duration<double>(t2 - t1).count(), kGrans);
+    EXPECT_TRUE(sparad == patch) << sparad.substr(0, 200);
+    EXPECT_EQ(proc.currentProgram.load(), -1);
+}
+
 TEST(Anvandarbank, ALoadAfterTheFileWentChangesNothing)
 {
     Bank b;

@@ -73,7 +73,8 @@ TEST(Fonster, OpensAtTheSavedScaleRoundedHalvesToEvenWithinTheLimits)
                          Fall{"1.25", 1612, 975}, Fall{"0.5", 645, 390}, Fall{"1.5", 1935, 1170},
                          Fall{"0.3", 645, 390}, Fall{"1.7", 1935, 1170}, Fall{"0.49", 645, 390},
                          Fall{"-2", 645, 390}, Fall{"tjugo", 645, 390}, Fall{"", 645, 390}, Fall{"nan", 645, 390},
-                         Fall{"1e9", 1935, 1170}}) {
+                         Fall{"1e9", 1935, 1170}, Fall{"1e39", 1935, 1170}, Fall{"-1e39", 645, 390},
+                         Fall{"1e999", 1935, 1170}, Fall{"1e-999", 645, 390}}) {
         TvinneProcessor p;
         if (f.skala != nullptr)
             ladda(p, medSkala(spara(p), "presetIndex", f.skala));

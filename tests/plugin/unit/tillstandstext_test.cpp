@@ -227,12 +227,37 @@ TEST(StateXml, WhatTheParserIsGivenAndWhatIsRefused)
         {"<TVINNE a=\"&#x110000;\"/>", false},
         {"<TVINNE a=\"&#55296;\"/>", false},
         {"<TVINNE a=\"&#0;\"/>", false},
+        // The tree reader decodes a "base64:" attribute whose text has a point.
+        {"<TVINNE base64:b=\"3.zAAA\" b2=\"1\"><PARAM base64:v=\"1.zA\"/></TVINNE>", true},
+        {"<TVINNE base64:b=\"ingen punkt\"/>", true},
+        {"<TVINNE base64:b=\"4.zAAA\"/>", false},
+        {"<TVINNE base64:b=\"2000000000.zAAA\"/>", false},
+        {"<TVINNE base64:b=\"-1.zAAA\"/>", false},
+        {"<TVINNE base64:b=\"3.z=AAA\"/>", false},
+        {"<TVINNE base64:b=\"1&#46;zA\"/>", false},
+        {"<TVINNE base64:=\"1.zA\"/>", false},
+        {"<TVINNE b=\"x\" base64:b=\"1.zA\"/>", false},
+        {"<TVINNE base64:b=\"1.zA\" b=\"x\"/>", false},
+        {"<TVINNE base64:b=\"x\" base64:base64:b=\"1.zA\"/>", false},
+        {"<TVINNE base64:b=\"x\" b=\"x\"/>", true},
         {"hello", false},
         {"", false},
     };
     for (const auto& f : fall)
         EXPECT_EQ(xmlGodkand(f.xml.c_str(), 32), f.godkand) << f.xml.substr(0, 60);
     EXPECT_FALSE(xmlGodkand(nullptr, 32));
+}
+
+// The names a document holds, for the restore to pool in order before the parser meets them.
+TEST(StateXml, TheNamesComeBackSortedAndEachOnce)
+{
+    std::vector<std::string_view> namn;
+    ASSERT_TRUE(xmlGodkand("<TVINNE z=\"1\" base64:q=\"1.zA\" base64:t=\"text\" Z_=\"\"><PARAM id=\"a\"/>"
+                           "<PARAM id=\"b\" z=\"\"/></TVINNE>",
+                           32, &namn));
+    EXPECT_EQ(namn, (std::vector<std::string_view>{"PARAM", "TVINNE", "Z_", "base64:q", "base64:t", "id", "q", "z"}));
+    namn.clear();
+    EXPECT_FALSE(xmlGodkand("<TVINNE a=\"1\" a=\"2\"/>", 32, &namn));
 }
 
 } // namespace
