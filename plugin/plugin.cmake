@@ -250,10 +250,10 @@ set_tests_properties(${TVINNE_EDITOR_TEST_NAMES} PROPERTIES LABELS "plugin;edito
 # the transport and closes the window. Not in a sanitizer build: with the sanitizer's runtime
 # preloaded, jalv.gtk3 hangs in GTK's start-up before it loads any plug-in.
 if(NOT TVINNE_SANITIZE)
-  add_test(NAME JalvHost.ShowsTheEditorFollowsTheTransportAndClosesCleanly
+  add_test(NAME JalvHost.ShowsTheEditorFollowsTheTransportResizesBothWaysAndClosesCleanly
     COMMAND ${TVINNE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/plugin/jalv/jalv_test.py --lv2-dir ${TVINNE_LV2_DIR}
     --uri ${TVINNE_LV2URI})
-  set_tests_properties(JalvHost.ShowsTheEditorFollowsTheTransportAndClosesCleanly PROPERTIES
+  set_tests_properties(JalvHost.ShowsTheEditorFollowsTheTransportResizesBothWaysAndClosesCleanly PROPERTIES
     LABELS "plugin;editor" TIMEOUT 90 ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
 endif()
 
