@@ -9,6 +9,7 @@
 #include "editor/fonster.h"
 #include "plugin/processor.h"
 #include "tests/editor/bild.h"
+#include "tests/editor/panelprov.h"
 
 using namespace juce;
 
@@ -236,23 +237,6 @@ TEST(Fonster, ResizingWhileTheStateThreadSavesAndRestoresIsNoRace)
     EXPECT_GT(n, 0);
 }
 
-namespace {
-
-// The host's play head, playing at 120 BPM from where it stands.
-struct Vardshuvud : juce::AudioPlayHead {
-    double ppq = 0.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo i;
-        i.setIsPlaying(true);
-        i.setBpm(120.0);
-        i.setPpqPosition(ppq);
-        return i;
-    }
-};
-
-} // namespace
-
 // The README's picture: the editor at scale 1.0 with the default patch while the sequence runs
 // under a playing host. Written where TVINNE_PANELBILD says, e.g.
 //   TVINNE_PANELBILD=$PWD/docs/panel.png build/tvinne_editor_tests --gtest_filter=Fonster.PictureOfThePanelRunning
@@ -261,7 +245,7 @@ TEST(Fonster, PictureOfThePanelRunning)
     const bild::EgetHem hem;
     // In English, as the README is.
     const bild::Sprak en(true);
-    Vardshuvud huvud;
+    panelprov::Vardshuvud huvud;
     TvinneProcessor p;
     p.setPlayHead(&huvud);
     p.prepareToPlay(48000.0, 512);

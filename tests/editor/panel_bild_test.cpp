@@ -239,23 +239,6 @@ TEST(PanelBild, TheScreenReadsAsThePanelDrawnDirectlyAfterEveryChange)
     }
 }
 
-namespace {
-
-// The host's transport, playing at 120 BPM from the top.
-struct Spelar : AudioPlayHead {
-    double ppq = 0.0;
-    Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo i;
-        i.setIsPlaying(true);
-        i.setBpm(120.0);
-        i.setPpqPosition(ppq);
-        return i;
-    }
-};
-
-} // namespace
-
 TEST(PanelBild, AWindowDrawnOnlyWhereAskedFollowsEveryTickWhileRunning)
 {
     const struct {
@@ -272,7 +255,7 @@ TEST(PanelBild, AWindowDrawnOnlyWhereAskedFollowsEveryTickWhileRunning)
         for (const auto& [id, v] : f.varden)
             t.prov.satt(id, v);
         auto& proc = *t.prov.proc;
-        Spelar huvud;
+        panelprov::Vardshuvud huvud;
         proc.setPlayHead(&huvud);
         proc.prepareToPlay(48000.0, 512);
         AudioBuffer<float> ljud(2, 512);

@@ -11,6 +11,19 @@
 
 namespace panelprov {
 
+// The host's play head, playing at 120 BPM from where it stands.
+struct Vardshuvud : juce::AudioPlayHead {
+    double ppq = 0.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo i;
+        i.setIsPlaying(true);
+        i.setBpm(120.0);
+        i.setPpqPosition(ppq);
+        return i;
+    }
+};
+
 struct Prov {
     bild::EgetHem hem;
     std::unique_ptr<TvinneProcessor> proc;
