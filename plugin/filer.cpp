@@ -38,7 +38,12 @@ Lasning las(const File& f, int64 max, MemoryBlock& ut)
                 break;
             fatt += size_t(n);
         }
-        ok = fatt == ut.getSize();
+        // A file that grew while it was read was not read whole.
+        char mer;
+        ssize_t n;
+        while ((n = ::read(fd, &mer, 1)) < 0 && errno == EINTR) {
+        }
+        ok = fatt == ut.getSize() && n == 0;
     }
     ::close(fd);
     return ok ? Lasning::Hel : Lasning::Vagrad;
