@@ -20,6 +20,7 @@ struct X {
     juce::X11Symbols* s = nullptr;
 };
 
+// Every call below holds the display as the framework's own calls do.
 X x11()
 {
     X x;
@@ -87,6 +88,7 @@ TvinneEditor::XFonster TvinneEditor::egetFonster() const
 
 void TvinneEditor::sattMinstaStorlek()
 {
+    const juce::XWindowSystemUtilities::ScopedXLock las;
     const auto x = x11();
     const ::Window w = egetFonster();
     if (x.d == nullptr || w == 0)
@@ -106,6 +108,7 @@ void TvinneEditor::sattMinstaStorlek()
 
 void TvinneEditor::egenStorlek()
 {
+    const juce::XWindowSystemUtilities::ScopedXLock las;
     const auto x = x11();
     const ::Window w = egetFonster();
     if (x.d == nullptr || w == 0)
@@ -130,6 +133,7 @@ void TvinneEditor::timerCallback()
     stopTimer();
     const auto k = horndrag;
     horndrag = {};
+    const juce::XWindowSystemUtilities::ScopedXLock las;
     const auto x = x11();
     juce::Point<int> topp;
     if (!k.pagar || x.d == nullptr || !storlek(x, k.topp, topp))
