@@ -255,19 +255,46 @@ const char* hoppaBlankt(const char* p)
     }
 }
 
+// Whether an attribute's text holds a "." once its entities are read (their form is checked
+// already), and whether it has any entity.
+bool punktILast(std::string_view varde, bool& entitetFinns)
+{
+    bool punkt = false;
+    entitetFinns = false;
+    for (size_t i = 0; i < varde.size(); ++i) {
+        if (varde[i] == '.')
+            punkt = true;
+        if (varde[i] != '&')
+            continue;
+        entitetFinns = true;
+        if (i + 1 >= varde.size() || varde[i + 1] != '#')
+            continue;
+        const bool sexton = i + 2 < varde.size() && (varde[i + 2] | 0x20) == 'x';
+        uint64_t v = 0;
+        for (size_t j = i + (sexton ? 3 : 2); j < varde.size() && varde[j] != ';'; ++j)
+            v = sexton ? v * 16 + uint64_t(varde[j] <= '9' ? varde[j] - '0' : (varde[j] | 0x20) - 'a' + 10)
+                       : v * 10 + uint64_t(varde[j] - '0');
+        if (v == '.')
+            punkt = true;
+    }
+    return punkt;
+}
+
 // The tree reader makes an attribute named "base64:" and more, whose text has a ".", a binary
 // property under the name after the prefix, decoding the text without a look at it. Such a
 // text must be one the decoder takes as it is meant to, and written without entities; namn
-// becomes the property's name. A text without a "." stays text under the whole name.
+// becomes the property's name. A text without a "." stays text under the whole name, entities
+// and all, as the writer writes it back.
 bool base64Namn(std::string_view& namn, std::string_view varde)
 {
     constexpr std::string_view prefix = "base64:";
     if (namn.substr(0, prefix.size()) != prefix)
         return true;
-    if (varde.find('&') != std::string_view::npos)
-        return false;
-    if (varde.find('.') == std::string_view::npos)
+    bool entitetFinns = false;
+    if (!punktILast(varde, entitetFinns))
         return true;
+    if (entitetFinns)
+        return false;
     namn.remove_prefix(prefix.size());
     return !namn.empty() && base64Godkand(varde.data(), varde.size());
 }
