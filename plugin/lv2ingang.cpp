@@ -41,6 +41,7 @@ constexpr uint32_t kSekvensIn = 2;
 struct Instans {
     Nycklar n;
     tvinne::lv2sekvens::Urider u;
+    tvinne::lv2sekvens::Vardlage lage;
     const LV2_Atom_Sequence* vardens = nullptr; // the host's input sequence
     const void* ansluten = nullptr;             // what the framework reads
     std::unique_ptr<uint64_t[]> buffert;
@@ -136,6 +137,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle, c
     in->n.strang = map->map(map->handle, JucePlugin_LV2URI ":StateString");
     in->n.atomString = map->map(map->handle, LV2_ATOM__String);
     in->u = tvinne::lv2sekvens::urider(*map);
+    in->lage.sampleRate = rate;
     in->ord = tvinne::lv2sekvens::buffertOrd(sekvensStorlek(features, *map));
     in->buffert = std::make_unique<uint64_t[]>(in->ord);
     if (!lagg(h, in.get())) {
@@ -165,11 +167,12 @@ void connectPort(LV2_Handle h, uint32_t port, void* data)
 void run(LV2_Handle h, uint32_t frames)
 {
     if (Instans* in = hitta(h)) {
-        const void* las = tvinne::lv2sekvens::vaktad(in->vardens, in->u, in->buffert.get(), in->ord);
+        const void* las = tvinne::lv2sekvens::vaktad(in->vardens, in->u, in->buffert.get(), in->ord, in->lage);
         if (las != in->ansluten) {
             in->ansluten = las;
             ramverket().connect_port(h, kSekvensIn, const_cast<void*>(las));
         }
+        in->lage.klocka += frames;
     }
     ramverket().run(h, frames);
 }

@@ -1,5 +1,6 @@
 #include "plugin/lv2sekvens.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -167,7 +168,67 @@ bool kanskeAndras(const LV2_Atom_Object* o, const Urider& u) noexcept
     });
 }
 
-Atgard position(const LV2_Atom_Object* o, const Urider& u, Omskrivning& r) noexcept
+// What a host's time:beat is, read beside its bar fields.
+enum class SlagArt {
+    Eget, // the running position: it stands
+    Takt, // missing, or the beat within the bar: the bar fields give the position
+    Grov, // the whole beat within the bar, counted from 1, after the whole beats before the bar
+};
+
+bool hel(double x) noexcept { return x == std::floor(x); }
+
+// The reading of one position whose bar fields are all numbers (beatsPerBar and beatUnit above
+// 0), and the position it gives in quarter notes. Only a host that has never sent a beat between
+// whole beats can mean the beat within the bar; of those, a beat that agrees with barBeat (its
+// whole part, or that from 1) is the beat within the bar of a host whose barBeat runs within the
+// bar, and a barBeat that is exactly the whole beats of the bars before is a host that counts
+// its position only in whole beats.
+SlagArt tolka(bool harSlag, double slag, double takt, double taktSlag, double perTakt, double enhet,
+             bool lopande, double& q) noexcept
+{
+    if (harSlag && (lopande || !hel(slag)))
+        return SlagArt::Eget;
+    if (!harSlag || (taktSlag >= 0.0 && taktSlag < perTakt
+                     && (slag == std::floor(taktSlag) || slag == std::floor(taktSlag) + 1.0))) {
+        q = (takt * perTakt + taktSlag) * 4.0 / enhet;
+        return SlagArt::Takt;
+    }
+    if (slag >= 1.0 && hel(taktSlag) && taktSlag == takt * perTakt) {
+        q = (taktSlag + slag - 1.0) * 4.0 / enhet;
+        return SlagArt::Grov;
+    }
+    return SlagArt::Eget;
+}
+
+// A whole-beat host names the beat it is in at the start of a block, and sends a position only
+// when that beat changes. Inside the beat it names, the last position handed on runs on at its
+// tempo, as the block driver runs a position between the host's; beyond it by more than a
+// relocation the block driver would notice, the host's beat stands. Stopped or starting, too.
+double grovPosition(double q, double slagKvartar, bool spelar, double bpm, Vardlage& lage) noexcept
+{
+    constexpr double kMarginal = 0.05;
+    double ut = q;
+    bool fortsatt = false;
+    if (lage.grov && lage.grovSpelar && spelar) {
+        const double p =
+            lage.grovSlag + double(lage.klocka - lage.grovKlocka) * lage.grovBpm / (60.0 * lage.sampleRate);
+        if (p >= q - kMarginal && p <= q + slagKvartar + kMarginal) {
+            ut = std::min(std::max(p, q), q + slagKvartar);
+            // Counted on from the same anchor, so that many blocks add up no rounding.
+            fortsatt = ut == p && bpm == lage.grovBpm;
+        }
+    }
+    if (!fortsatt) {
+        lage.grov = true;
+        lage.grovSpelar = spelar;
+        lage.grovSlag = ut;
+        lage.grovKlocka = lage.klocka;
+        lage.grovBpm = bpm;
+    }
+    return ut;
+}
+
+Atgard position(const LV2_Atom_Object* o, const Urider& u, Vardlage& lage, Omskrivning& r) noexcept
 {
     // The first of each key counts, as in the framework's query. Nothing here is cleared ahead:
     // a field is read where its bit says it is there.
@@ -198,14 +259,26 @@ Atgard position(const LV2_Atom_Object* o, const Urider& u, Omskrivning& r) noexc
             d[f] = v.d;
         }
     }
-    // The position in quarter notes from the bar fields, where the host sends them all.
+    const bool harSlag = (tal & (1u << kBeat)) != 0 && std::isfinite(d[kBeat]);
+    if (harSlag && !hel(d[kBeat]))
+        lage.lopande = true;
+
+    // The position in quarter notes from the bar fields, where the host sends them all and its
+    // time:beat is not the running position.
     constexpr unsigned kTakt = 1u << kBar | 1u << kBarBeat | 1u << kBeatsPerBar | 1u << kBeatUnit;
     bool nytt = false;
     double q = 0.0;
     if ((tal & kTakt) == kTakt && d[kBeatsPerBar] > 0.0 && d[kBeatUnit] > 0.0) {
-        q = (d[kBar] * d[kBeatsPerBar] + d[kBarBeat]) * 4.0 / d[kBeatUnit];
-        const bool stammer = (tal & (1u << kBeat)) != 0 && std::fabs(d[kBeat] - q) <= kSammaSlag;
-        if (std::isfinite(q) && !stammer) {
+        const double slag = harSlag ? d[kBeat] : 0.0;
+        const SlagArt s =
+            tolka(harSlag, slag, d[kBar], d[kBarBeat], d[kBeatsPerBar], d[kBeatUnit], lage.lopande, q);
+        if (s == SlagArt::Grov && std::isfinite(q)) {
+            const bool spelar = (tal & (1u << kSpeed)) != 0 && d[kSpeed] != 0.0;
+            const double bpm = (tal & (1u << kBpm)) != 0 ? double(float(d[kBpm])) : lage.grovBpm;
+            q = grovPosition(q, 4.0 / d[kBeatUnit], spelar, bpm, lage);
+        }
+        const bool stammer = harSlag && std::fabs(d[kBeat] - q) <= kSammaSlag;
+        if (s != SlagArt::Eget && std::isfinite(q) && !stammer) {
             slapp |= 1u << kBeat;
             nytt = true;
         }
@@ -218,7 +291,7 @@ Atgard position(const LV2_Atom_Object* o, const Urider& u, Omskrivning& r) noexc
     return Atgard::Skriv;
 }
 
-Atgard atgard(const LV2_Atom_Event* ev, const Urider& u, Omskrivning& r) noexcept
+Atgard atgard(const LV2_Atom_Event* ev, const Urider& u, Vardlage& lage, Omskrivning& r) noexcept
 {
     if ((ev->body.type != u.objekt && ev->body.type != u.blank) || ev->body.size < sizeof(LV2_Atom_Object_Body))
         return Atgard::Behall;
@@ -232,7 +305,7 @@ Atgard atgard(const LV2_Atom_Event* ev, const Urider& u, Omskrivning& r) noexcep
         return varde != nullptr && ogiltigtParameterVarde(las(varde, u)) ? Atgard::Slapp : Atgard::Behall;
     }
     if (o->body.otype == u.position)
-        return kanskeAndras(o, u) ? position(o, u, r) : Atgard::Behall;
+        return kanskeAndras(o, u) ? position(o, u, lage, r) : Atgard::Behall;
     return Atgard::Behall;
 }
 
@@ -299,7 +372,7 @@ size_t buffertOrd(size_t sekvensByte) noexcept
 }
 
 const LV2_Atom_Sequence* vaktad(const LV2_Atom_Sequence* in, const Urider& u, uint64_t* buffert,
-                                size_t ord) noexcept
+                                size_t ord, Vardlage& lage) noexcept
 {
     if (in == nullptr || in->atom.type != u.sekvens || in->atom.size <= sizeof(LV2_Atom_Sequence_Body))
         return in;
@@ -314,7 +387,7 @@ const LV2_Atom_Sequence* vaktad(const LV2_Atom_Sequence* in, const Urider& u, ui
         const auto* ev = reinterpret_cast<const LV2_Atom_Event*>(p);
         if (slut - p < ptrdiff_t(sizeof(LV2_Atom_Event)) || ev->body.size > uint32_t(slut - p) - sizeof(LV2_Atom_Event))
             break;
-        a = atgard(ev, u, r);
+        a = atgard(ev, u, lage, r);
         if (a != Atgard::Behall)
             break;
         p += pad(sizeof(LV2_Atom_Event) + size_t(ev->body.size));
@@ -342,7 +415,7 @@ const LV2_Atom_Sequence* vaktad(const LV2_Atom_Sequence* in, const Urider& u, ui
         if (slut - p < ptrdiff_t(sizeof(LV2_Atom_Event)) || ev->body.size > uint32_t(slut - p) - sizeof(LV2_Atom_Event))
             break;
         if (!forsta)
-            a = atgard(ev, u, r);
+            a = atgard(ev, u, lage, r);
         forsta = false;
         const size_t n = sizeof(LV2_Atom_Event) + size_t(ev->body.size);
         const size_t behov = pad(n) + (a == Atgard::Skriv ? kVaxt : 0);
