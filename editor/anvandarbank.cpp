@@ -27,22 +27,6 @@ File bankMapp()
     return konfig == File() ? File() : konfig.getChildFile("Quarnvik/TVINNE/Bank");
 }
 
-// Writes data to a temporary file beside f and puts it in f's place only once all of it is
-// written, so that a full disk leaves the old file (or none) rather than a cut one.
-bool ersatt(const File& f, const void* data, size_t n)
-{
-    TemporaryFile tmp(f, TemporaryFile::useHiddenFile);
-    {
-        FileOutputStream ut(tmp.getFile(), 8192);
-        if (!ut.openedOk() || !ut.write(data, n))
-            return false;
-        ut.flush();
-        if (ut.getStatus().failed())
-            return false;
-    }
-    return tmp.overwriteTargetFileWithTemporary();
-}
-
 // The favourites file's lines as its bytes: a String would stop at a NUL and re-encode what is
 // not UTF-8. hel is false when something is there that could not be read whole; such a file is
 // never rewritten.
@@ -129,7 +113,7 @@ struct Bank {
             for (size_t i = 0; i < fav.rader.size(); ++i)
                 text += (i > 0 ? "\r\n" : "") + fav.rader[i];
             dir.createDirectory();
-            ersatt(favFil(), text.data(), text.size());
+            tvinne::filer::ersatt(favFil(), text.data(), text.size());
         }
         refillFactoryList();
     }

@@ -1,8 +1,15 @@
 #include "editor/sprak.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "plugin/filer.h"
+#include "plugin/tillstandstext.h"
 
 using namespace juce;
 
@@ -70,24 +77,104 @@ File installningsFil()
     return hem.getChildFile(o.folderName).getChildFile(o.applicationName).withFileExtension(o.filenameSuffix);
 }
 
-// Whether the framework may open the file: missing, or a regular one within the bound that
-// reads whole. Anything else (a FIFO, a device, a huge file) would hold or flood it.
-bool tillganglig(const File& f)
+namespace {
+
+using tvinne::filer::Lasning;
+
+// The framework's XML form of a properties file: one "VALUE" element a key under the root.
+constexpr const char* kRot = "PROPERTIES";
+constexpr const char* kPost = "VALUE";
+constexpr const char* kNamn = "name";
+constexpr const char* kVal = "val";
+constexpr const char* kSprak = "sprak";
+
+// The file is shared by the maker's products, each with a few keys, a device setup or a small
+// tree kept as XML at the most: a few hundred parts, a few levels. Well beyond that, yet small
+// enough that the parser's recursion and the work for each key stay small.
+constexpr int kDjup = 32;
+constexpr size_t kDelar = 16384;
+
+// The settings file as read: Lasning::Hel only when it was read whole and passed the check.
+struct Installning {
+    Lasning lasning = Lasning::Vagrad;
+    std::unique_ptr<XmlElement> dokument;
+    // Each key's last element, in the order of its first one: the framework's property set
+    // keeps a key where it first came and gives it the last value.
+    std::vector<const XmlElement*> poster;
+
+    const XmlElement* post(const String& namn) const
+    {
+        for (const XmlElement* e : poster)
+            if (e->getStringAttribute(kNamn) == namn)
+                return e;
+        return nullptr;
+    }
+};
+
+// A key's value as the framework's loader takes it: its first child written out, else "val".
+String varde(const XmlElement& post)
 {
-    using namespace tvinne::filer;
-    MemoryBlock data;
-    return f != File() && las(f, kStorstaInstallning, data) != Lasning::Vagrad;
+    if (const XmlElement* barn = post.getFirstChildElement())
+        return barn->toString(XmlElement::TextFormat().singleLine().withoutHeader());
+    return post.getStringAttribute(kVal);
 }
+
+// Reads the file once, with the bound, and hands the parser those same bytes only when they
+// pass the check that keeps the saved state from it. The framework's own loader would take a
+// binary or compressed form (which it inflates without a bound), a DTD (whose entities it reads
+// from any path, a FIFO too) and any nesting (one level of recursion each). Any of those, like
+// anything else that fails, is a file that did not parse.
+Installning lasInstallning(const File& f)
+{
+    Installning ut;
+    MemoryBlock data;
+    if (f == File() || (ut.lasning = tvinne::filer::las(f, tvinne::filer::kStorstaInstallning, data)) != Lasning::Hel)
+        return ut;
+    ut.lasning = Lasning::Vagrad;
+    // No writer of the file puts a NUL in it; the check and the parser would both stop there.
+    const auto* b = static_cast<const char*>(data.getData());
+    if (data.getSize() == 0 || std::memchr(b, 0, data.getSize()) != nullptr)
+        return ut;
+    const std::string text(b, data.getSize());
+    std::vector<std::string_view> namn;
+    if (!tvinne::tillstand::xmlGodkand(text.c_str(), kDjup, &namn, kDelar))
+        return ut;
+    // The framework pools every name in one sorted array, moving those after each new one:
+    // pooled in sorted order first, as the state's names are.
+    std::vector<Identifier> pool;
+    pool.reserve(namn.size());
+    for (const std::string_view n : namn)
+        pool.emplace_back(CharPointer_UTF8(n.data()), CharPointer_UTF8(n.data() + n.size()));
+    ut.dokument = parseXML(String::fromUTF8(text.data(), int(text.size())));
+    if (ut.dokument == nullptr || !ut.dokument->hasTagName(kRot))
+        return ut;
+
+    std::map<String, size_t> plats;
+    for (const XmlElement* e : ut.dokument->getChildWithTagNameIterator(kPost)) {
+        const String nyckel = e->getStringAttribute(kNamn);
+        if (nyckel.isEmpty())
+            continue;
+        const auto [it, ny] = plats.emplace(nyckel, ut.poster.size());
+        if (ny)
+            ut.poster.push_back(e);
+        else
+            ut.poster[it->second] = e;
+    }
+    ut.lasning = Lasning::Hel;
+    return ut;
+}
+
+} // namespace
 
 void laddaInstallning()
 {
-    String varde;
-    if (const File f = installningsFil(); tillganglig(f)) {
-        PropertiesFile fil(f, installningar());
-        varde = fil.getValue("sprak");
-    }
+    String v;
+    const Installning fil = lasInstallning(installningsFil());
+    if (fil.lasning == Lasning::Hel)
+        if (const XmlElement* e = fil.post(kSprak))
+            v = varde(*e);
     bool& en = lage();
-    en = varde.isEmpty() ? standardEngelska() : varde == "en";
+    en = v.isEmpty() ? standardEngelska() : v == "en";
     laddat() = true;
 }
 
@@ -98,14 +185,51 @@ void sattEngelska(bool english)
     laddat() = true;
 
     const File f = installningsFil();
-    if (!tillganglig(f))
+    const Installning fil = lasInstallning(f);
+    // Only a missing file or one read whole and checked is written: anything else would lose
+    // the other products' keys.
+    if (fil.lasning == Lasning::Vagrad)
         return;
-    PropertiesFile fil(f, installningar());
-    // A file the framework could not parse would be written back with only this key.
-    if (!fil.isValidFile())
-        return;
-    fil.setValue("sprak", english ? "en" : "sv");
-    fil.saveIfNeeded();
+    const String ny = english ? "en" : "sv";
+    const XmlElement* forra = fil.post(kSprak);
+    if (forra != nullptr && varde(*forra) == ny)
+        return; // as the framework, which saves only a change
+
+    // The framework's save, with each key in the form it was read in: an element as the
+    // element, a text as "val". The framework would run every text through its parser to see
+    // whether it is XML, unchecked; a text kept as text reads back the same.
+    XmlElement dokument(kRot);
+    const auto post = [](const String& nyckel) {
+        auto* e = new XmlElement(kPost);
+        e->setAttribute(kNamn, nyckel);
+        return e;
+    };
+    bool satt = false;
+    // Put in front from the last, so each key costs the same however many there are.
+    for (auto it = fil.poster.rbegin(); it != fil.poster.rend(); ++it) {
+        const XmlElement& gammal = **it;
+        const String nyckel = gammal.getStringAttribute(kNamn);
+        XmlElement* e = post(nyckel);
+        const XmlElement* barn = gammal.getFirstChildElement();
+        if (nyckel == kSprak) {
+            e->setAttribute(kVal, ny);
+            satt = true;
+        } else if (barn != nullptr && !barn->isTextElement()) {
+            e->addChildElement(new XmlElement(*barn));
+        } else {
+            e->setAttribute(kVal, varde(gammal));
+        }
+        dokument.prependChildElement(e);
+    }
+    if (!satt) {
+        XmlElement* e = post(kSprak);
+        e->setAttribute(kVal, ny);
+        dokument.addChildElement(e);
+    }
+    const String text = dokument.toString();
+    // A failed write is the framework's too: ignored, the language holds for the session.
+    if (f.getParentDirectory().createDirectory().wasOk())
+        tvinne::filer::ersatt(f, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 const std::unordered_map<std::string, const char*>& karta()

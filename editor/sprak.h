@@ -34,12 +34,15 @@ juce::String miljoSprak();
 // English unless the environment's language is Swedish.
 bool standardEngelska();
 
-// The maker-wide settings file shared by every product of the maker.
+// The maker-wide settings file shared by every product of the maker, in the framework's XML
+// form. It is read here, not by the framework's loader, and reaches the parser only once it
+// has passed the check that guards the saved state.
 juce::PropertiesFile::Options installningar();
 // Reads "sprak" from the settings file (never writing it) and sets both flags; a missing or
-// empty value leaves the environment's default.
+// empty value, or a file that did not pass, leaves the environment's default.
 void laddaInstallning();
-// Sets the language and writes it to the settings file at once, keeping every other key.
+// Sets the language and writes it to the settings file at once, keeping every other key as it
+// was read; a file there that could not be read whole or did not pass is never written.
 void sattEngelska(bool english);
 
 // The Swedish text as shown: exact hit first, then the text without its surrounding blanks.

@@ -1,4 +1,5 @@
-// The file layer: bounded reads, checked names, the configuration folder and the no-replace save.
+// The file layer: bounded reads, checked names, the configuration folder, the no-replace save and
+// the whole replace.
 
 #include "plugin/filer.h"
 
@@ -224,6 +225,43 @@ File sparaNy(const File& dir, const String& prefix, const String& slut, const vo
     }
     ::unlink(tmp.c_str());
     return {};
+}
+
+bool ersatt(const File& f, const void* data, size_t n)
+{
+    const File dir = f.getParentDirectory();
+    if (f == File() || dir == f)
+        return false;
+    const std::string mal = f.getFullPathName().toStdString();
+    const std::string mapp = dir.getFullPathName().toStdString();
+    std::string tmp;
+    int fd = -1;
+    for (int forsok = 0; forsok < 100 && fd < 0; ++forsok) {
+        char namn[48];
+        std::snprintf(namn, sizeof namn, "/.ersatt-%d-%016llx.tmp", int(::getpid()),
+                      static_cast<unsigned long long>(Random::getSystemRandom().nextInt64()));
+        tmp = mapp + namn;
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    // On the disk before it takes the name: renamed first, a crash could leave the name on an
+    // empty file.
+    bool ok = skrivHelt(fd, data, n) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.c_str(), mal.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself lasts once the folder is on the disk. The file is in place either way.
+    const int d = ::open(mapp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+    return true;
 }
 
 } // namespace tvinne::filer

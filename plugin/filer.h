@@ -2,7 +2,7 @@
 // The small file layer between the plug-in and the user's files and environment: names from
 // outside checked as UTF-8 before they become Strings, files read whole with a bound and
 // without blocking, folders resolved as the framework resolves them but without its unbounded
-// reads, and new files put in place without ever replacing one.
+// reads, new files put in place without ever replacing one, and a file replaced whole.
 
 #include <cstddef>
 #include <optional>
@@ -56,5 +56,11 @@ juce::Array<juce::File> listaFiler(const juce::File& dir, const char* slut);
 // Gives the file written, or File() when nothing could be written.
 juce::File sparaNy(const juce::File& dir, const juce::String& prefix, const juce::String& slut, const void* data,
                    size_t n);
+
+// Puts n bytes of data in f's place: written to a new file in f's folder and flushed to the
+// disk, then renamed over f, and the folder flushed after, so that a full disk or a crash leaves
+// the old file or the new one whole, never a cut one. A link at f is replaced, not written
+// through. False when it could not be done; f is then as it was.
+bool ersatt(const juce::File& f, const void* data, size_t n);
 
 } // namespace tvinne::filer

@@ -64,10 +64,12 @@ bool lasHela(int fd, void* buf, size_t n, off_t pos) noexcept
     return ::pread(fd, buf, n, pos) == ssize_t(n);
 }
 
-// The record a fresh file gets: the magic, version 1, the rest zero.
+// The record a fresh file gets: the magic, version 1, the rest zero. Never opens anything that
+// is there already, so nothing at the path can hold it.
 bool skapa(const std::string& sokvag)
 {
-    const int fd = ::open(sokvag.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(sokvag.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0644);
     if (fd < 0)
         return errno == EEXIST; // another instance or the writer was first
     uint8_t rec[kStorlek] = {};
@@ -115,14 +117,24 @@ void NavFoljare::openNavMap(const juce::File& nyFil)
     }
 }
 
+// Nothing here may wait on what is at the path: the host waits for the first opening (in
+// prepareToPlay) and for the destructor, which waits for the reader. Only a regular file of the
+// record's size is opened at all (an open of a FIFO waits for a writer, one of a device does
+// what the device does on open), and that without blocking and checked again on the
+// descriptor, in case another file took the name in between.
 void NavFoljare::oppna()
 {
     if (!fil.getParentDirectory().createDirectory().wasOk())
         return;
-    if (!fil.exists() && !skapa(sokvag))
+    struct stat fore {};
+    if (::stat(sokvag.c_str(), &fore) != 0) {
+        if (!skapa(sokvag))
+            return;
+    } else if (!S_ISREG(fore.st_mode) || fore.st_size != kStorlek) {
         return;
+    }
 
-    const int fd = ::open(sokvag.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(sokvag.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st {};

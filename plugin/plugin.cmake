@@ -165,7 +165,9 @@ set_tests_properties(${TVINNE_RT_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVINNE_TE
 # The editor through the bundle's UI descriptor, embedded in an X window of the test's own
 # under Xvfb, and the build's description step run without a display.
 add_executable(tvinne_ui_tests ${CMAKE_SOURCE_DIR}/tests/plugin/ui/lv2ui_test.cpp ${CMAKE_SOURCE_DIR}/tests/plugin/ui/main.cpp)
-target_link_libraries(tvinne_ui_tests PRIVATE tvinne_lv2host GTest::gtest X11 ${CMAKE_DL_LIBS} pthread)
+# zlib makes the framework's compressed settings form for the test of a settings file.
+find_package(ZLIB REQUIRED)
+target_link_libraries(tvinne_ui_tests PRIVATE tvinne_lv2host GTest::gtest X11 ZLIB::ZLIB ${CMAKE_DL_LIBS} pthread)
 target_compile_definitions(tvinne_ui_tests PRIVATE
   TVINNE_URI="${TVINNE_LV2URI}"
   TVINNE_LV2_DIR="${TVINNE_LV2_DIR}"

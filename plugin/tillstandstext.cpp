@@ -299,14 +299,28 @@ bool base64Namn(std::string_view& namn, std::string_view varde)
     return !namn.empty() && base64Godkand(varde.data(), varde.size());
 }
 
+// The bytes the parser may copy while it reads an attribute's text that count as one part.
+constexpr uint64_t kKopieratPerDel = 4096;
+
+// n more parts of the document out of those left; false when there are not so many left.
+bool flerDelar(size_t& kvar, uint64_t n)
+{
+    if (n > kvar)
+        return false;
+    kvar -= size_t(n);
+    return true;
+}
+
+bool enDel(size_t& kvar) { return flerDelar(kvar, 1); }
+
 // p at '<' of a start tag: past its end; oppnad tells whether it was "<...>" rather than "/>".
 // A property named twice is refused, whether the names were written alike or only become
 // alike in the tree ("x" and "base64:x"): the framework keeps both, and which one a reader
-// sees depends on the reader.
-const char* starttagg(const char* p, bool& oppnad, std::vector<std::string_view>* alla)
+// sees depends on the reader. The tag and each attribute are parts out of kvar.
+const char* starttagg(const char* p, bool& oppnad, std::vector<std::string_view>* alla, size_t& kvar)
 {
     const char* const tagg = ++p;
-    if (!namnTecken(*p))
+    if (!namnTecken(*p) || !enDel(kvar))
         return nullptr;
     while (namnTecken(*p))
         ++p;
@@ -325,7 +339,7 @@ const char* starttagg(const char* p, bool& oppnad, std::vector<std::string_view>
             oppnad = true;
             return p + 1;
         }
-        if (!blank || !namnTecken(*p))
+        if (!blank || !namnTecken(*p) || !enDel(kvar))
             return nullptr;
         const char* const start = p;
         while (namnTecken(*p))
@@ -341,16 +355,22 @@ const char* starttagg(const char* p, bool& oppnad, std::vector<std::string_view>
         if (citat != '"' && citat != '\'')
             return nullptr;
         const char* const varde = p + 1;
+        uint64_t entiteter = 0;
         for (++p; *p != citat; ) {
             if (*p == '\0')
                 return nullptr;
             if (*p == '&') {
                 if ((p = entitet(p)) == nullptr)
                     return nullptr;
+                ++entiteter;
             } else {
                 ++p;
             }
         }
+        // The parser builds the text by appending to it at each entity, and each append measures
+        // and copies all of the text so far: more parts for what that copies.
+        if (!flerDelar(kvar, entiteter * uint64_t(p - varde) / kKopieratPerDel))
+            return nullptr;
         if (alla != nullptr)
             alla->push_back(attribut);
         if (!base64Namn(attribut, std::string_view(varde, size_t(p - varde))) || !namn.emplace(attribut).second)
@@ -399,7 +419,7 @@ bool giltigUtf8(const char* text)
 
 namespace {
 
-bool godkand(const char* p, int maxDjup, std::vector<std::string_view>* namn)
+bool godkand(const char* p, int maxDjup, std::vector<std::string_view>* namn, size_t kvar)
 {
     if (p == nullptr || !giltigUtf8(p))
         return false;
@@ -410,7 +430,7 @@ bool godkand(const char* p, int maxDjup, std::vector<std::string_view>* namn)
     if ((p = hoppaBlankt(p)) == nullptr || *p != '<')
         return false;
     bool oppnad = false;
-    if ((p = starttagg(p, oppnad, namn)) == nullptr)
+    if ((p = starttagg(p, oppnad, namn, kvar)) == nullptr)
         return false;
     if (!oppnad)
         return true; // an empty root element
@@ -428,7 +448,11 @@ bool godkand(const char* p, int maxDjup, std::vector<std::string_view>* namn)
                 ++p;
             }
         }
-        // p is at a '<' inside an element.
+        // p is at a '<' inside an element. Each construct is a part; a start tag counts its
+        // own, with its attributes.
+        const bool start = p[1] != '/' && p[1] != '!' && p[1] != '?';
+        if (!start && !enDel(kvar))
+            return false;
         if (p[1] == '/') {
             const char* g = std::strchr(p, '>');
             if (g == nullptr)
@@ -447,7 +471,7 @@ bool godkand(const char* p, int maxDjup, std::vector<std::string_view>* namn)
             // read the text from before it, and skips it again, for ever.
             return false;
         } else {
-            if ((p = starttagg(p, oppnad, namn)) == nullptr)
+            if ((p = starttagg(p, oppnad, namn, kvar)) == nullptr)
                 return false;
             if (oppnad && ++djup > maxDjup)
                 return false;
@@ -457,9 +481,9 @@ bool godkand(const char* p, int maxDjup, std::vector<std::string_view>* namn)
 
 } // namespace
 
-bool xmlGodkand(const char* text, int maxDjup, std::vector<std::string_view>* namn)
+bool xmlGodkand(const char* text, int maxDjup, std::vector<std::string_view>* namn, size_t maxDelar)
 {
-    if (!godkand(text, maxDjup, namn))
+    if (!godkand(text, maxDjup, namn, maxDelar))
         return false;
     if (namn != nullptr) {
         std::sort(namn->begin(), namn->end());

@@ -54,8 +54,13 @@ bool giltigUtf8(const char* text);
 // elements nested at most maxDjup deep; a "base64:" attribute written without entities, and
 // with a "." only as a text base64Godkand takes; no two properties alike once the tree reader
 // strips that prefix. Anything else is refused before it reaches the parser. With namn, it is given every tag and attribute name as it stands in the text and every name
-// a "base64:" attribute's property takes, sorted by their bytes and each once.
-bool xmlGodkand(const char* text, int maxDjup, std::vector<std::string_view>* namn = nullptr);
+// a "base64:" attribute's property takes, sorted by their bytes and each once. At most maxDelar
+// parts from the root element on: tags (opening and closing), attributes, comments and CDATA
+// sections (the texts between them are at most one more), and for an attribute with entities
+// one more for every 4 KiB of its length times its entities, which is what the parser copies
+// while it reads it.
+bool xmlGodkand(const char* text, int maxDjup, std::vector<std::string_view>* namn = nullptr,
+                size_t maxDelar = SIZE_MAX);
 
 // Whether the text of a saved state's Base64 property ("LENGTH.CHARACTERS", read up to size
 // bytes or a NUL) is one the framework's decoder takes as it is meant to: the length in

@@ -4,6 +4,8 @@
 #include <clocale>
 #include <locale.h>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <set>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -428,4 +430,250 @@ TEST(Sprak, AHomeThatIsNotUtf8GivesNoSettingsFileButTheSwitchHolds)
         EXPECT_FALSE(sprak::lage());
     }
     EXPECT_FALSE(hem.hem.getChildFile(".config").exists());
+}
+
+namespace {
+
+// Files the framework's own loader would parse into a crash, a hang or a flood, or would take
+// though they are no plain XML: each says "en" in its own way.
+struct Avvisad {
+    const char* namn;
+    std::function<std::string(const juce::File& hem)> text;
+};
+
+const std::string kHuvud = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+const std::string kSprakEn = "<VALUE name=\"sprak\" val=\"en\"/>";
+
+std::string binar(const char* magi, bool komprimerad)
+{
+    juce::MemoryOutputStream ut;
+    ut.write(magi, 4);
+    juce::MemoryOutputStream poster;
+    poster.writeInt(1);
+    poster.writeString("sprak");
+    poster.writeString("en");
+    if (komprimerad) {
+        juce::GZIPCompressorOutputStream z(ut, 9);
+        z.write(poster.getData(), poster.getDataSize());
+    } else {
+        ut.write(poster.getData(), poster.getDataSize());
+    }
+    return std::string(static_cast<const char*>(ut.getData()), ut.getDataSize());
+}
+
+std::string nastlad(int djup)
+{
+    std::string s = kHuvud + "<PROPERTIES>" + kSprakEn + "<VALUE name=\"t\">";
+    for (int i = 2; i < djup; ++i)
+        s += "<a>";
+    for (int i = 2; i < djup; ++i)
+        s += "</a>";
+    return s + "</VALUE></PROPERTIES>\r\n";
+}
+
+// The root, its end, the language's element and its two attributes: five parts besides the
+// n empty elements.
+std::string delar(int n)
+{
+    std::string s = kHuvud + "<PROPERTIES>" + kSprakEn;
+    for (int i = 0; i < n - 5; ++i)
+        s += "<a/>";
+    return s + "</PROPERTIES>\r\n";
+}
+
+const Avvisad kAvvisade[] = {
+    {"330000 elements left open",
+     [](const juce::File&) {
+         std::string s = kHuvud + "<PROPERTIES>" + kSprakEn;
+         for (int i = 0; i < 330000; ++i)
+             s += "<a>";
+         return s;
+     }},
+    {"a DTD outside the file, a FIFO",
+     [](const juce::File& hem) {
+         const std::string ror = hem.getChildFile("ror").getFullPathName().toStdString();
+         EXPECT_EQ(::mkfifo(ror.c_str(), 0600), 0);
+         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE PROPERTIES SYSTEM \"" + ror
+             + "\">\n<PROPERTIES><VALUE name=\"sprak\" val=\"&e;\"/></PROPERTIES>\n";
+     }},
+    {"a DTD of its own",
+     [](const juce::File&) {
+         return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE PROPERTIES [<!ENTITY e \"en\">]>\n"
+                            "<PROPERTIES><VALUE name=\"sprak\" val=\"&e;\"/></PROPERTIES>\n");
+     }},
+    {"the compressed form", [](const juce::File&) { return binar("CPRP", true); }},
+    {"the binary form", [](const juce::File&) { return binar("PROP", false); }},
+    {"33 levels", [](const juce::File&) { return nastlad(33); }},
+    {"16385 parts", [](const juce::File&) { return delar(16385); }},
+    {"a text of 20000 entities, which the parser copies whole at each",
+     [](const juce::File&) {
+         std::string s = kHuvud + "<PROPERTIES>" + kSprakEn + "<VALUE name=\"x\" val=\"";
+         for (int i = 0; i < 20000; ++i)
+             s += "&amp;";
+         return s + "\"/></PROPERTIES>\r\n";
+     }},
+    {"a NUL after the document",
+     [](const juce::File&) { return kHuvud + "<PROPERTIES>" + kSprakEn + "</PROPERTIES>\r\n" + std::string(1, '\0'); }},
+};
+
+struct stat lstatAv(const juce::File& f)
+{
+    struct stat st {};
+    ::lstat(f.getFullPathName().toRawUTF8(), &st);
+    return st;
+}
+
+} // namespace
+
+// In a process of its own, since the framework's reader crashed or hung on some of them: the
+// file is read as one that did not parse, and the switch leaves it as it was.
+TEST(SprakBarn, ARefusedSettingsFile)
+{
+    const char* fall = std::getenv("TVINNE_FALL");
+    if (!bild::iBarn() || fall == nullptr)
+        GTEST_SKIP() << "runs as a child of Sprak.ASettingsFileThatFailsTheCheckIsReadAsUnparsedAndNeverWritten";
+    const Avvisad& a = kAvvisade[std::atoi(fall)];
+    const bild::EgetHem hem;
+    const auto fil = hem.installningar();
+    ASSERT_TRUE(fil.getParentDirectory().createDirectory());
+    const std::string text = a.text(hem.hem);
+    ASSERT_TRUE(fil.replaceWithData(text.data(), text.size()));
+    const struct stat fore = lstatAv(fil);
+
+    const tvtest::Vakt vakt(a.namn);
+    sprak::lage() = true;
+    sprak::laddaInstallning();
+    EXPECT_FALSE(sprak::lage()) << a.namn << ": the environment's Swedish";
+    sprak::sattEngelska(true);
+    EXPECT_TRUE(sprak::lage());
+    sprak::sattEngelska(false);
+    EXPECT_FALSE(sprak::lage());
+    juce::MemoryBlock efter;
+    ASSERT_TRUE(fil.loadFileAsData(efter));
+    EXPECT_EQ(std::string(static_cast<const char*>(efter.getData()), efter.getSize()), text) << a.namn;
+    EXPECT_EQ(lstatAv(fil).st_ino, fore.st_ino) << a.namn;
+    EXPECT_EQ(fil.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << a.namn;
+}
+
+TEST(Sprak, ASettingsFileThatFailsTheCheckIsReadAsUnparsedAndNeverWritten)
+{
+    if (bild::iBarn())
+        GTEST_SKIP();
+    for (size_t i = 0; i < std::size(kAvvisade); ++i)
+        EXPECT_EQ(bild::barn("SprakBarn.ARefusedSettingsFile",
+                             {{"TVINNE_FALL", std::to_string(i)}, {"LC_ALL", ""}, {"LC_MESSAGES", ""},
+                              {"LANG", "sv_SE.UTF-8"}}),
+                  0)
+            << kAvvisade[i].namn;
+}
+
+namespace {
+
+std::string bytesAv(const juce::File& f)
+{
+    juce::MemoryBlock m;
+    f.loadFileAsData(m);
+    return std::string(static_cast<const char*>(m.getData()), m.getSize());
+}
+
+// As an attribute's text in the file.
+std::string attribut(const std::string& s)
+{
+    std::string ut;
+    for (const char c : s)
+        ut += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '"' ? "&quot;" : std::string(1, c);
+    return ut;
+}
+
+} // namespace
+
+TEST(SprakBarn, KeysKeptAsRead)
+{
+    if (!bild::iBarn())
+        GTEST_SKIP() << "runs as a child of Sprak.TheSwitchWritesAFileThatPassedInTheFrameworksFormWithEveryKeyAsRead";
+    const bild::EgetHem hem;
+    const auto fil = hem.installningar();
+
+    // A file the framework wrote: the switch writes what the framework would.
+    const auto ramverket = [](const juce::File& f, const char* sprak) {
+        juce::PropertiesFile p(f, sprak::installningar());
+        p.setValue("druv.tema", "natt");
+        p.setValue("volym", 7);
+        juce::XmlElement enhet("DEVICESETUP");
+        enhet.setAttribute("deviceType", "ALSA");
+        enhet.setAttribute("audioOutputDeviceName", juce::String::fromUTF8("hw:0,0 Källa"));
+        p.setValue("enhet", &enhet);
+        p.setValue("sprak", sprak);
+        p.setValue("text", "a < b & \"c\" 'd' > e\r\nf");
+        return p.saveIfNeeded();
+    };
+    ASSERT_TRUE(ramverket(fil, "sv"));
+    const auto jamfor = hem.hem.getChildFile("jamfor.settings");
+    ASSERT_TRUE(ramverket(jamfor, "en"));
+    const ino_t forst = lstatAv(fil).st_ino;
+    sprak::sattEngelska(true);
+    EXPECT_EQ(bytesAv(fil), bytesAv(jamfor));
+    EXPECT_NE(lstatAv(fil).st_ino, forst) << "put in place whole, not written where it stood";
+    EXPECT_EQ(fil.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    sprak::lage() = false;
+    sprak::laddaInstallning();
+    EXPECT_TRUE(sprak::lage());
+    // The value it already holds is not written again.
+    const ino_t andra = lstatAv(fil).st_ino;
+    sprak::sattEngelska(true);
+    EXPECT_EQ(lstatAv(fil).st_ino, andra);
+
+    // Texts the framework's save would have run through its parser: 330000 levels (written
+    // without entities, as the parser takes them too), which overflowed the stack there, and a
+    // DTD naming a FIFO. A key twice, a tree, a key without a name (which the framework drops)
+    // and an empty one. Written back as the framework writes texts, a text each.
+    std::string djup;
+    for (int i = 0; i < 330000; ++i)
+        djup += "<a>";
+    const std::string ror = hem.hem.getChildFile("ror").getFullPathName().toStdString();
+    ASSERT_EQ(::mkfifo(ror.c_str(), 0600), 0);
+    const std::string lur = "<!DOCTYPE a SYSTEM \"" + ror + "\"><a>&e;</a>";
+    const std::string text = kHuvud + "<PROPERTIES>\r\n  <VALUE name=\"djup\" val=\"" + djup
+        + "\"/>\r\n  <VALUE name=\"lur\" val=\"" + attribut(lur)
+        + "\"/>\r\n  <VALUE name=\"dubbel\" val=\"1\"/>\r\n  <VALUE name=\"sprak\" val=\"sv\"/>\r\n"
+          "  <VALUE name=\"dubbel\" val=\"2\"/>\r\n  <VALUE name=\"tr\xC3\xA4" "d\"><T a=\"1\"><U>x</U></T></VALUE>\r\n"
+          "  <VALUE name=\"\" val=\"ingen\"/>\r\n  <VALUE name=\"tom\" val=\"\"/>\r\n</PROPERTIES>\r\n";
+    ASSERT_LT(text.size(), size_t(tvinne::filer::kStorstaInstallning));
+    ASSERT_TRUE(fil.replaceWithData(text.data(), text.size()));
+    {
+        const tvtest::Vakt vakt("the switch over texts the framework's parser would have taken");
+        sprak::sattEngelska(true);
+    }
+    juce::XmlElement vantat("PROPERTIES");
+    const auto post = [&](const juce::String& namn, const std::string* varde) {
+        auto* e = vantat.createNewChildElement("VALUE");
+        e->setAttribute("name", namn);
+        if (varde != nullptr)
+            e->setAttribute("val", juce::String::fromUTF8(varde->c_str()));
+        return e;
+    };
+    const std::string tva = "2", en = "en", tom;
+    post("djup", &djup);
+    post("lur", &lur);
+    post("dubbel", &tva);
+    post("sprak", &en);
+    post(juce::String::fromUTF8("träd"), nullptr)->addChildElement(juce::parseXML("<T a=\"1\"><U>x</U></T>").release());
+    post("tom", &tom);
+    EXPECT_TRUE(bytesAv(fil) == vantat.toString().toStdString()) << "the framework's form, each text as a text";
+
+    // At the bounds a file is read.
+    for (const std::string& t : {nastlad(32), delar(16384)}) {
+        ASSERT_TRUE(fil.replaceWithData(t.data(), t.size()));
+        sprak::lage() = false;
+        sprak::laddaInstallning();
+        EXPECT_TRUE(sprak::lage()) << t.substr(0, 200);
+    }
+}
+
+TEST(Sprak, TheSwitchWritesAFileThatPassedInTheFrameworksFormWithEveryKeyAsRead)
+{
+    if (bild::iBarn())
+        GTEST_SKIP();
+    EXPECT_EQ(bild::barn("SprakBarn.KeysKeptAsRead", {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "sv_SE.UTF-8"}}),
+              0);
 }

@@ -1,7 +1,8 @@
 // The song-section file through the bundle: loading the plug-in in a fresh home gives the
 // configuration folder its "Quarnvik/Nav/nav.map", where the framework's folder lookup says;
-// a live writer's section and level mute the notes or scale their velocity; and a writer that
-// replaces the file is followed to the new one.
+// a live writer's section and level mute the notes or scale their velocity; a writer that
+// replaces the file is followed to the new one; and a FIFO at the path holds neither the
+// host's load nor its unload.
 //
 // The plug-in reads the file on a thread of its own every 10 ms and hands the reading to the
 // blocks, so a record is seen up to one period after it is written; each change here waits
@@ -20,6 +21,9 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include "tests/miljovakt.h"
 #include "tests/plugin/spel.h"
 #include "tests/plugin/unit/navskrivare.h"
 #include "tests/plugin/vard.h"
@@ -183,6 +187,55 @@ TEST(NavFile, AWriterThatReplacesTheFileIsFollowedToTheNewOne)
     publicera(fjarde, 0.0f);
     lasarenHarPasserat();
     EXPECT_EQ(velocities(s), std::set<int>{45}) << "a writer in the record the plug-in made";
+}
+
+// A FIFO at nav.map when the host loads the plug-in held instantiate for ever, and one renamed
+// over the record while NAV is on held the reader, and with it the unload, which waits for the
+// reader. The plug-in now loads, plays and unloads as with no writer, and leaves the FIFO be.
+TEST(NavFile, AFifoAtTheRecordHoldsNeitherTheLoadNorTheUnload)
+{
+    EgetHem e;
+    const std::string mapp = e.hem + "/.config/Quarnvik/Nav", sokvag = mapp + "/nav.map";
+    std::system(("mkdir -p '" + mapp + "'").c_str());
+    const auto arFifo = [&] {
+        struct stat st {};
+        return ::lstat(sokvag.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    ASSERT_EQ(::mkfifo(sokvag.c_str(), 0644), 0);
+    {
+        const tvtest::Vakt vakt("loading the plug-in with a FIFO at nav.map");
+        auto h = tvtest::vard(48000.0, 12000);
+        ASSERT_TRUE(h->ok()) << h->error();
+        h->set("nav", 1);
+        {
+            tvtest::Spelare s(*h);
+            EXPECT_EQ(velocities(s), std::set<int>{89}) << "no writer to follow";
+            lasarenHarPasserat();
+            EXPECT_EQ(velocities(s), std::set<int>{89});
+        }
+        h.reset();
+    }
+    EXPECT_TRUE(arFifo()) << "left as it was";
+
+    ASSERT_EQ(std::remove(sokvag.c_str()), 0);
+    auto h = tvtest::vard(48000.0, 12000);
+    ASSERT_TRUE(h->ok()) << h->error();
+    ASSERT_EQ(las(sokvag).size(), 136u);
+    h->set("nav", 1);
+    {
+        tvtest::Spelare s(*h);
+        EXPECT_EQ(velocities(s), std::set<int>{89});
+        ASSERT_EQ(::mkfifo((sokvag + ".ny").c_str(), 0644), 0);
+        ASSERT_EQ(std::rename((sokvag + ".ny").c_str(), sokvag.c_str()), 0);
+        lasarenHarPasserat();
+        const tvtest::Vakt vakt("unloading the plug-in with a FIFO renamed over nav.map");
+        EXPECT_EQ(velocities(s), std::set<int>{89}) << "plays on";
+    }
+    const tvtest::Vakt vakt("unloading the plug-in with a FIFO renamed over nav.map");
+    const auto t0 = std::chrono::steady_clock::now();
+    h.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_TRUE(arFifo());
 }
 
 } // namespace

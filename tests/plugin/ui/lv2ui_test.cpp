@@ -1,24 +1,31 @@
 // The editor as an LV2 host shows it: the bundle's UI descriptor instantiated with instance
 // access and an X window of the host's as parent, driven through the idle interface and resized
-// through the UI's resize extension; and the description step that writes ui.ttl at build time.
+// through the UI's resize extension; the editor opened over a settings file that took the
+// framework's reader down; and the description step that writes ui.ttl at build time.
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <tuple>
 #include <memory>
 #include <vector>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -414,6 +421,169 @@ TEST_F(Lv2Ui, OpensAndIdlesAfterTheHostSentValuesThatAreNoNumbers)
     }
     EXPECT_LT(langsammast, 2.0);
     EXPECT_EQ(storlek(ui.fonster()).b, 1096);
+}
+
+namespace {
+
+// A child run of this program: one test with the environment given added, in a HOME and TMPDIR
+// of its own (tests/testmiljo.h), killed when it has not ended in time.
+struct Barn {
+    int status = -1; // the exit status; -1 for a signal
+    bool dodad = false; // killed for running out of time
+    long maxKiB = 0; // its peak resident memory
+};
+
+Barn barnkorning(const std::string& test, const std::map<std::string, std::string>& tillagg, int sekunder)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
+    for (const auto& [k, v] : tillagg)
+        env.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=" + test;
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    Barn b;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return b;
+    const auto slut = std::chrono::steady_clock::now() + std::chrono::seconds(sekunder);
+    int st = 0;
+    rusage ru{};
+    while (wait4(pid, &st, WNOHANG, &ru) == 0) {
+        if (std::chrono::steady_clock::now() > slut) {
+            kill(pid, SIGKILL);
+            wait4(pid, &st, 0, &ru);
+            b.dodad = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    b.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    b.maxKiB = ru.ru_maxrss;
+    return b;
+}
+
+// The framework's compressed form of a properties file: "CPRP" and a zlib stream of the key
+// count, then "sprak" and a value of 128 MiB, made a piece at a time.
+std::string komprimerad()
+{
+    std::string ut = "CPRP";
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK)
+        return {};
+    const auto mata = [&](const void* data, size_t n, int flush) {
+        z.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+        z.avail_in = uInt(n);
+        int r = Z_OK;
+        do {
+            unsigned char buf[1 << 16];
+            z.next_out = buf;
+            z.avail_out = sizeof buf;
+            r = deflate(&z, flush);
+            ut.append(reinterpret_cast<char*>(buf), sizeof buf - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END && r != Z_STREAM_ERROR));
+    };
+    const char huvud[] = {1, 0, 0, 0, 's', 'p', 'r', 'a', 'k', 0};
+    mata(huvud, sizeof huvud, Z_NO_FLUSH);
+    const std::string bit(1 << 20, 'A');
+    for (int i = 0; i < 128; ++i)
+        mata(bit.data(), bit.size(), Z_NO_FLUSH);
+    mata("", 1, Z_FINISH);
+    deflateEnd(&z);
+    return ut;
+}
+
+// The settings file of each case, in the child's home.
+std::string installning(const std::string& fall, const std::string& hem)
+{
+    const std::string huvud = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+    if (fall == "vanlig")
+        return huvud + "<PROPERTIES>\r\n  <VALUE name=\"druv.tema\" val=\"natt\"/>\r\n"
+                       "  <VALUE name=\"sprak\" val=\"en\"/>\r\n</PROPERTIES>\r\n";
+    if (fall == "djup") {
+        std::string s = huvud + "<PROPERTIES><VALUE name=\"sprak\" val=\"en\"/>";
+        for (int i = 0; i < 330000; ++i)
+            s += "<a>";
+        return s;
+    }
+    if (fall == "dtd") {
+        const std::string ror = hem + "/ror";
+        if (::mkfifo(ror.c_str(), 0600) != 0)
+            return {};
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE PROPERTIES SYSTEM \"" + ror
+            + "\">\n<PROPERTIES><VALUE name=\"sprak\" val=\"&e;\"/></PROPERTIES>\n";
+    }
+    if (fall == "komprimerad")
+        return komprimerad();
+    return {};
+}
+
+} // namespace
+
+// The editor opened over the settings file that TVINNE_UI_INSTALLNING names; only as a child of
+// the test below.
+TEST_F(Lv2Ui, ChildOpensOverItsSettingsFile)
+{
+    const char* fall = std::getenv("TVINNE_UI_INSTALLNING");
+    if (fall == nullptr)
+        GTEST_SKIP() << "runs as a child of Lv2Ui.ASettingsFileThatTookTheFrameworksReaderDownLeavesTheEditorOpening";
+    const std::string hem = std::getenv("HOME");
+    const fs::path fil = fs::path(hem) / ".config/Quarnvik/ORMSLINGAN.settings";
+    fs::create_directories(fil.parent_path());
+    const std::string text = installning(fall, hem);
+    ASSERT_FALSE(text.empty()) << fall;
+    ASSERT_LT(text.size(), size_t(1) << 20) << "within the bound of the file layer's read";
+    std::ofstream(fil, std::ios::binary).write(text.data(), std::streamsize(text.size()));
+    struct stat fore {};
+    ASSERT_EQ(::stat(fil.c_str(), &fore), 0);
+
+    tvhost::Host h(TVINNE_URI);
+    ASSERT_TRUE(h.ok()) << h.error();
+    for (int i = 0; i < 4; ++i)
+        spela(h, i);
+    {
+        Ui ui(h, d, foralder);
+        ASSERT_TRUE(ui.ok());
+        for (int i = 4; i < 12; ++i) {
+            spela(h, i);
+            ui.idla(10);
+        }
+        EXPECT_EQ(barn().size(), 1u);
+        EXPECT_EQ(storlek(ui.fonster()).b, 1096);
+    }
+    std::ifstream in(fil, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text);
+    struct stat efter {};
+    ASSERT_EQ(::stat(fil.c_str(), &efter), 0);
+    EXPECT_EQ(efter.st_ino, fore.st_ino);
+}
+
+// Settings files of the maker's products as a damaged or hostile one may be, each within the
+// bound of the file layer's read: 330000 elements left open overflowed the stack in the
+// framework's recursive reader; a DTD naming a FIFO held the host's thread in the open for ever;
+// the compressed form was inflated without a bound, half a gigabyte for this one. The editor
+// now opens over each as over a file that did not parse, in the time and memory it takes over
+// an ordinary file, and leaves it as it was.
+TEST_F(Lv2Ui, ASettingsFileThatTookTheFrameworksReaderDownLeavesTheEditorOpening)
+{
+    if (std::getenv("TVINNE_UI_INSTALLNING") != nullptr)
+        GTEST_SKIP();
+    const auto kor = [](const char* fall) {
+        return barnkorning("Lv2Ui.ChildOpensOverItsSettingsFile", {{"TVINNE_UI_INSTALLNING", fall}}, 60);
+    };
+    const Barn vanlig = kor("vanlig");
+    ASSERT_EQ(vanlig.status, 0) << "over an ordinary file";
+    for (const char* fall : {"djup", "dtd", "komprimerad"}) {
+        const Barn b = kor(fall);
+        EXPECT_FALSE(b.dodad) << fall << ": the editor did not open within 60 s";
+        EXPECT_EQ(b.status, 0) << fall;
+        std::printf("%s: peak %ld MiB, over an ordinary file %ld MiB\n", fall, b.maxKiB / 1024, vanlig.maxKiB / 1024);
+        EXPECT_LT(b.maxKiB, vanlig.maxKiB + 64 * 1024) << fall;
+    }
 }
 
 TEST(Beskrivning, TheDescriptionStepNeedsNoDisplayAndWritesOnlyTheBundleFiles)

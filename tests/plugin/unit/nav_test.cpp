@@ -1,7 +1,8 @@
 // The song-section follower against a stand-in writer: the record a fresh folder gets, the
 // section, level and freshness turned into mute, behaviour and velocity scale, the states
 // idle, inactive, active and holding, a writer that shrinks the file under the reader, a file
-// replaced under it, and the reader thread's hand-over to the block.
+// replaced under it, what is not a regular file at the path, and the reader thread's hand-over
+// to the block.
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,11 @@
 #include <thread>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "plugin/nav.h"
+#include "tests/miljovakt.h"
 #include "tests/plugin/unit/navskrivare.h"
 
 namespace {
@@ -410,6 +413,90 @@ TEST(NavFollower, AFileReplacedUnderItIsFollowed)
         EXPECT_NEAR(r.f.navLevel, 0.2f, 1e-6) << c.namn;
         EXPECT_TRUE(u.navMute) << c.namn;
     }
+}
+
+// The kind of what is at the path, not following a link.
+mode_t art(const std::string& sokvag)
+{
+    struct stat st {};
+    return ::lstat(sokvag.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+// Only a regular file at the path is opened: a FIFO held the first opening for ever (the host's
+// prepareToPlay), and the reader meeting one renamed over the record held with it the
+// destructor, which waits for the reader. What is there is left as it is, the follower idle,
+// and a record renamed over it afterwards is followed.
+TEST(NavFollower, OnlyARegularFileAtThePathIsOpenedSoNothingThereHoldsTheOpeningOrTheEnd)
+{
+    struct Fall {
+        const char* namn;
+        int (*lagg)(const std::string& sokvag);
+    };
+    const Fall fall[] = {
+        {"a FIFO", [](const std::string& s) { return ::mkfifo(s.c_str(), 0644); }},
+        {"a link to a FIFO",
+         [](const std::string& s) { return ::mkfifo((s + ".ror").c_str(), 0644) | ::symlink("nav.map.ror", s.c_str()); }},
+        {"a device", [](const std::string& s) { return ::symlink("/dev/zero", s.c_str()); }},
+        {"a folder", [](const std::string& s) { return ::mkdir(s.c_str(), 0755); }},
+    };
+    for (const Fall& c : fall) {
+        Mapp m;
+        ASSERT_TRUE(m.fil.getParentDirectory().createDirectory().wasOk());
+        ASSERT_EQ(c.lagg(m.sokvag()), 0) << c.namn;
+        const mode_t fore = art(m.sokvag());
+        {
+            const tvtest::Vakt vakt(c.namn);
+            NavFoljare f;
+            f.klocka = &testklocka;
+            f.openNavMap(m.fil);
+            EXPECT_FALSE(f.harKarta()) << c.namn;
+            Deep d;
+            // Nav on: the reader's own passes meet it too.
+            neutral(f.followNav(true, d.d, 480, 48000.0), c.namn);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            neutral(f.followNav(true, d.d, 480, 48000.0), c.namn);
+            EXPECT_FALSE(f.navActive) << c.namn;
+        }
+        EXPECT_EQ(art(m.sokvag()), fore) << c.namn;
+    }
+
+    // A FIFO renamed over the record that is followed, while the reader runs.
+    const tvtest::Vakt vakt("a FIFO renamed over the record");
+    Rigg r;
+    r.publicera(3, 0.9f);
+    r.block(12000);
+    ASSERT_TRUE(r.f.navActive);
+    const std::string ror = r.mapp.sokvag() + ".ror";
+    ASSERT_EQ(::mkfifo(ror.c_str(), 0644), 0);
+    ASSERT_EQ(std::rename(ror.c_str(), r.mapp.sokvag().c_str()), 0);
+    neutral(r.block(), "a FIFO in the record's place");
+    EXPECT_FALSE(r.f.navActive);
+    EXPECT_FALSE(r.f.harKarta());
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(art(r.mapp.sokvag()), mode_t(S_IFIFO));
+
+    // A record renamed over the FIFO is followed.
+    auto ny = std::make_unique<NavSkrivare>(ror);
+    ASSERT_EQ(std::rename(ror.c_str(), r.mapp.sokvag().c_str()), 0);
+    r.skrivare = std::move(ny);
+    r.publicera(4, 0.2f);
+    EXPECT_TRUE(r.block(12000).navMute);
+    EXPECT_EQ(r.f.navSection, 4);
+
+    // Met by the reader thread alone, with nav on: the end waits for no file.
+    Mapp m;
+    auto f = std::make_unique<NavFoljare>();
+    f->openNavMap(m.fil);
+    ASSERT_TRUE(f->harKarta());
+    Deep d;
+    f->followNav(true, d.d, 480, 48000.0);
+    ASSERT_EQ(::mkfifo((m.sokvag() + ".ror").c_str(), 0644), 0);
+    ASSERT_EQ(std::rename((m.sokvag() + ".ror").c_str(), m.sokvag().c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    neutral(f->followNav(true, d.d, 480, 48000.0), "the reader met a FIFO");
+    const auto t0 = std::chrono::steady_clock::now();
+    f.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
 }
 
 // With nothing at the path the reader makes the fresh record itself, as on the first opening,
