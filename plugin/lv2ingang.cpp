@@ -4,7 +4,8 @@
 // and its decoder sizes the block from the length the text claims: a damaged session file would
 // end the host with bad_alloc. Here the host's retrieve callback is wrapped, so a string the
 // decoder cannot take safely reaches the framework as no string at all and the plug-in keeps
-// the state it has. The input sequence reaches the framework through lv2sekvens:
+// the state it has; and the host is told when a state or program was not taken, which the
+// framework's wrapper never says. The input sequence reaches the framework through lv2sekvens:
 // no value that is no number, and one song position whichever fields the host fills.
 // The instance handle is ours and carries the framework's; the UI entry hands the framework's
 // UI that one through a rewritten instance-access feature, so no table of instances is needed
@@ -27,6 +28,7 @@
 
 #include "plugin/lv2sekvens.h"
 #include "plugin/tillstandstext.h"
+#include "plugin/tillstandsutfall.h"
 
 extern "C" const LV2_Descriptor* tvinne_juce_lv2_descriptor(uint32_t index);
 extern "C" const LV2UI_Descriptor* tvinne_juce_lv2ui_descriptor(uint32_t index);
@@ -153,24 +155,37 @@ struct Hamtning {
     LV2_State_Retrieve_Function retrieve;
     LV2_State_Handle handle;
     Nycklar n;
+    bool vagrad = false; // a string was there, and the check kept it from the framework
 };
 
 const void* kontrolleradHamtning(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
 {
-    const auto& h = *static_cast<const Hamtning*>(handle);
+    auto& h = *static_cast<Hamtning*>(handle);
     const void* v = h.retrieve(h.handle, key, size, type, flags);
     if (v != nullptr && key == h.n.strang && *type == h.n.atomString &&
-        !tvinne::tillstand::base64Godkand(static_cast<const char*>(v), *size))
+        !tvinne::tillstand::base64Godkand(static_cast<const char*>(v), *size)) {
+        h.vagrad = true;
         return nullptr;
+    }
     return v;
 }
+
+// What the host hears of a state or program the plug-in did not take: the value was there and
+// of the type asked for, but not one this plug-in can load, and the header has no nearer code.
+constexpr LV2_State_Status kVagrat = LV2_STATE_ERR_BAD_TYPE;
 
 LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                          uint32_t flags, const LV2_Feature* const* features)
 {
     const Instans* in = hitta(instance);
     Hamtning h{retrieve, handle, in->n};
-    return ramverketsTillstand().restore(in->ramverk, &kontrolleradHamtning, &h, flags, features);
+    // The processor answers on this thread, inside the framework's call (tillstandsutfall.h).
+    auto& utfall = tvinne::tillstand::senasteUtfall();
+    utfall = tvinne::tillstand::Utfall::inget;
+    const LV2_State_Status s = ramverketsTillstand().restore(in->ramverk, &kontrolleradHamtning, &h, flags, features);
+    const bool vagrat = h.vagrad || (s == LV2_STATE_SUCCESS && utfall == tvinne::tillstand::Utfall::vagrat);
+    utfall = tvinne::tillstand::Utfall::inget;
+    return vagrat ? kVagrat : s;
 }
 
 LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t flags,

@@ -66,10 +66,10 @@ target_link_libraries(tvinne
     juce::juce_recommended_config_flags)
 
 # The bundle's lv2_descriptor and lv2ui_descriptor are our own (plugin/lv2ingang.cpp): they
-# check a saved state's Base64 text before the framework's decoder sizes a block from it, hand
-# the framework each block's input sequence without values no parameter can take and with one
-# consistent song position (plugin/lv2sekvens.cpp), carry the framework's instance in a handle
-# of ours, and limit the host's UI scale. The
+# check a saved state's Base64 text before the framework's decoder sizes a block from it, tell
+# the host when a state was not taken, hand the framework each block's input sequence without
+# values no parameter can take and with one consistent song position (plugin/lv2sekvens.cpp),
+# carry the framework's instance in a handle of ours, and limit the host's UI scale. The
 # framework's wrapper is built unchanged under other names behind them, here and wherever else
 # it is compiled.
 get_target_property(TVINNE_JUCE_MODULER juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)

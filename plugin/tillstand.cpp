@@ -10,6 +10,7 @@
 #include "engine/deepspec.h"
 #include "plugin/processor.h"
 #include "plugin/tillstandstext.h"
+#include "plugin/tillstandsutfall.h"
 #include "plugin/tillstandsxml.h"
 #include "presets/preset.h"
 
@@ -58,17 +59,32 @@ void TvinneProcessor::getStateInformation(juce::MemoryBlock& dest)
         tillstand::skrivChunk(kopia, dest);
 }
 
-void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
+tvinne::tillstand::Utfall& tvinne::tillstand::senasteUtfall() noexcept
+{
+    thread_local Utfall u = Utfall::inget;
+    return u;
+}
+
+void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes) { lasTillstand(data, sizeInBytes); }
+
+bool TvinneProcessor::lasTillstand(const void* data, int sizeInBytes)
+{
+    const bool taget = taTillstand(data, sizeInBytes);
+    tillstand::senasteUtfall() = taget ? tillstand::Utfall::taget : tillstand::Utfall::vagrat;
+    return taget;
+}
+
+bool TvinneProcessor::taTillstand(const void* data, int sizeInBytes)
 {
     // Everything that can refuse the chunk runs before the first change.
     if (data == nullptr || sizeInBytes <= 8)
-        return;
+        return false;
     const auto* b = static_cast<const uint8_t*>(data);
     if (std::memcmp(b, "VC2!", 4) != 0)
-        return;
+        return false;
     const auto n = int32_t(uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24);
     if (n <= 0)
-        return;
+        return false;
     const juce::String dokument =
         juce::String::fromUTF8(reinterpret_cast<const char*>(b + 8), std::min(n, sizeInBytes - 8));
     // The framework's parser reads past the end of text that is not UTF-8, loops on an
@@ -76,7 +92,7 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     // damaged or hostile chunk could take the host down with any of them.
     std::vector<std::string_view> namn;
     if (!tillstand::xmlGodkand(dokument.toRawUTF8(), kMaxDjup, &namn))
-        return;
+        return false;
     // The framework's string pool keeps every name in one sorted array and inserts a new one
     // in its place, moving all that follow: met in the document's order, many names cost
     // time quadratic in their number. Pooled here in sorted order, each new one has only the
@@ -88,7 +104,7 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     const std::unique_ptr<juce::XmlElement> xml = juce::parseXML(dokument);
     const juce::Identifier typ = apvts.state.getType();
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(typ.toString()))
-        return;
+        return false;
 
     juce::ValueTree ny = tillstand::tradFranXml(*xml, typ);
 
@@ -173,6 +189,7 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     editorSkala.satt(sk);
     resyncRequested.exchange(true);
     stateGeneration.fetch_add(1);
+    return true;
 }
 
 std::optional<float> TvinneProcessor::lasSkala() const

@@ -440,7 +440,7 @@ TEST(State, ALengthFieldBeyondTheBytesReadsWhatIsThere)
 }
 
 // A chunk the plug-in does not accept changes nothing: not a parameter, not a memory, not the
-// learn map or the program.
+// learn map or the program; and the host is told it was not taken.
 TEST(State, BadChunksChangeNothing)
 {
     auto h = medEgetTillstand();
@@ -508,7 +508,7 @@ TEST(State, BadChunksChangeNothing)
         med("random bytes behind the header " + std::to_string(i), k);
     }
     for (const auto& [namn, b] : fall) {
-        ASSERT_TRUE(h->restoreChunk(b)) << namn;
+        ASSERT_FALSE(h->restoreChunk(b)) << namn;
         const Bytes efter = h->stateChunk();
         EXPECT_TRUE(efter == fore) << namn;
     }
