@@ -138,6 +138,12 @@ bool TvinneProcessor::taTillstand(const void* data, int sizeInBytes)
     };
     // By parameter index: the chunk gives the parameter a value.
     std::vector<bool> givet(size_t(getParameters().size()), false);
+    // The framework attaches each parameter to the last child that names it, of any tag, and
+    // that child's value plays; one before it would be saved beside it for ever, stale. Per
+    // child, the parameter it names (-1 for none), and per parameter its last child.
+    std::vector<int> barnetsParameter;
+    barnetsParameter.reserve(size_t(ny.getNumChildren()));
+    std::vector<int> sista(givet.size(), -1);
     bool harDeep = false;
     for (auto barn : ny) {
         const juce::String id = barn.getProperty(kId).toString();
@@ -146,6 +152,7 @@ bool TvinneProcessor::taTillstand(const void* data, int sizeInBytes)
         // exponent, and a "nan" would reach the audio thread as the parameter's value.
         // Anything that is not a finite number, or no value at all, loads as the default.
         auto* p = apvts.getParameter(id);
+        barnetsParameter.push_back(p != nullptr ? p->getParameterIndex() : -1);
         if (p == nullptr)
             continue;
         // A finite one is limited to the parameter's range, as the framework would limit it
@@ -154,6 +161,29 @@ bool TvinneProcessor::taTillstand(const void* data, int sizeInBytes)
         const auto& r = p->getNormalisableRange();
         barn.setProperty(kValue, std::isfinite(v) ? std::clamp(v, double(r.start), double(r.end)) : standard(*p), nullptr);
         givet[size_t(p->getParameterIndex())] = true;
+        sista[size_t(p->getParameterIndex())] = int(barnetsParameter.size()) - 1;
+    }
+    // Without deep setting 0 the defaults appended below come last and play, so the chunk's
+    // own deep settings go as well.
+    const auto overflodigt = [&](int i) {
+        const int q = barnetsParameter[size_t(i)];
+        return q >= 0 && (sista[size_t(q)] != i || (!harDeep && q >= param::kDeepForsta));
+    };
+    const int antalBarn = ny.getNumChildren();
+    bool stryk = false;
+    for (int i = 0; i < antalBarn && !stryk; ++i)
+        stryk = overflodigt(i);
+    // Emptied from the end and filled again in order: each step costs the same however many
+    // children the chunk holds.
+    if (stryk) {
+        std::vector<juce::ValueTree> kvar;
+        kvar.reserve(size_t(antalBarn));
+        for (int i = 0; i < antalBarn; ++i)
+            if (!overflodigt(i))
+                kvar.push_back(ny.getChild(i));
+        ny.removeAllChildren(nullptr);
+        for (const auto& barn : kvar)
+            ny.appendChild(barn, nullptr);
     }
     if (!harDeep)
         for (int u = 0; u < param::kDeepAntal; ++u) {
