@@ -206,8 +206,9 @@ const void* extensionData(const char* uri)
 
 // ---- the UI ----
 
-// The host's scale as a screen can mean it: a factor past 4 would have the framework's renderer
-// draw an image too large for its sizes, and one that is no positive number means nothing.
+// The host's scale as a screen can mean it: from 32 up the framework's renderer is asked for an
+// image too large for its sizes and ends the host; below a quarter the editor shrinks to a few
+// pixels (at a millionth, to one); and one that is no positive number means nothing.
 constexpr float kStorstaSkala = 4.0f;
 constexpr float kMinstaSkala = 0.25f;
 
@@ -260,15 +261,16 @@ bool begransadSkala(const LV2_Options_Option& o, const SkalaNycklar& k, bool bar
     } else {
         return false;
     }
-    if (!(v > 0.0) || std::isnan(v))
+    if (!(v > 0.0))
         return false;
     ut = float(std::fmin(std::fmax(v, double(kMinstaSkala)), double(kStorstaSkala)));
     return true;
 }
 
 // The host's options with each scale limited, as a float, or left out: the rest as they were.
-// `slut` is how the reader finds the end: the framework's instantiate stops at the first option
-// without a value, its set-options at the first without a key.
+// Read to the end as the framework reads them: its instantiate stops at the first option without
+// a value, its set-options (viaKey) at the first without a key. baraFlyt: only a float is taken,
+// as its set-options takes one.
 std::vector<LV2_Options_Option> begransadeOptioner(const LV2_Options_Option* o, const SkalaNycklar& k, bool viaKey,
                                                    bool baraFlyt, std::vector<float>& varden, bool& nagotBort)
 {
