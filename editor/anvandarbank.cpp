@@ -152,9 +152,13 @@ struct Bank {
         const int id = userList->getSelectedId();
         if (id < 1 || id > filer.size())
             return;
+        // A chosen patch that cannot be read whole, or that is no state of ours (an empty file
+        // a power loss left, say), changes nothing and says so as a failed save does; a loaded
+        // one clears the mark.
         MemoryBlock data;
-        if (tvinne::filer::lasFil(filer.getReference(id - 1), kStorstaPatch, data))
-            proc->setStateInformation(data.getData(), int(data.getSize()));
+        const bool laddad = tvinne::filer::lasFil(filer.getReference(id - 1), kStorstaPatch, data) &&
+                            proc->lasTillstand(data.getData(), int(data.getSize()));
+        bankStatus->setText(laddad ? String() : String("!"), dontSendNotification);
     }
 };
 

@@ -206,7 +206,9 @@ File sparaNy(const File& dir, const String& prefix, const String& slut, const vo
     }
     if (fd < 0)
         return {};
-    const bool skrivet = skrivHelt(fd, data, n);
+    // On the disk before it has a name: after a power loss the name could otherwise hold an
+    // empty or partial file.
+    const bool skrivet = skrivHelt(fd, data, n) && ::fsync(fd) == 0;
     if (!(::close(fd) == 0 && skrivet)) {
         ::unlink(tmp.c_str());
         return {};
@@ -217,9 +219,21 @@ File sparaNy(const File& dir, const String& prefix, const String& slut, const vo
         const File f = ledigt(dir, prefix, slut);
         if (f.getParentDirectory() != dir)
             break;
-        const int fel = sattPaPlats(tmp, f.getFullPathName().toStdString());
-        if (fel == 0)
-            return f;
+        const std::string namn = f.getFullPathName().toStdString();
+        const int fel = sattPaPlats(tmp, namn);
+        if (fel == 0) {
+            // And the name itself on the disk. A file system that cannot flush a folder says
+            // EINVAL and keeps its names its own way; any other failure is no save, and the
+            // file this save put there goes again.
+            const int d = ::open(bas.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool flushad = d >= 0 && (::fsync(d) == 0 || errno == EINVAL);
+            if (d >= 0)
+                ::close(d);
+            if (flushad)
+                return f;
+            ::unlink(namn.c_str());
+            return {};
+        }
         if (fel != EEXIST)
             break;
     }

@@ -65,14 +65,16 @@ target_link_libraries(tvinne
   PUBLIC
     juce::juce_recommended_config_flags)
 
-# The bundle's lv2_descriptor is our own (plugin/lv2ingang.cpp): it checks a saved state's
-# Base64 text before the framework's decoder sizes a block from it, and hands the framework each
-# block's input sequence without values no parameter can take and with one consistent song
-# position (plugin/lv2sekvens.cpp). The framework's wrapper is built unchanged under another
-# name behind it, here and wherever else it is compiled.
+# The bundle's lv2_descriptor and lv2ui_descriptor are our own (plugin/lv2ingang.cpp): they
+# check a saved state's Base64 text before the framework's decoder sizes a block from it, tell
+# the host when a state was not taken, hand the framework each block's input sequence without
+# values no parameter can take and with one consistent song position (plugin/lv2sekvens.cpp),
+# carry the framework's instance in a handle of ours, and limit the host's UI scale. The
+# framework's wrapper is built unchanged under other names behind them, here and wherever else
+# it is compiled.
 get_target_property(TVINNE_JUCE_MODULER juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set_source_files_properties(${TVINNE_JUCE_MODULER}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
-  PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=tvinne_juce_lv2_descriptor)
+  PROPERTIES COMPILE_DEFINITIONS "lv2_descriptor=tvinne_juce_lv2_descriptor;lv2ui_descriptor=tvinne_juce_lv2ui_descriptor")
 target_sources(tvinne_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp ${CMAKE_SOURCE_DIR}/plugin/lv2sekvens.cpp)
 
 # The framework declares room on the output atom port for an echo of every parameter and 8 KiB

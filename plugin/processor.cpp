@@ -6,6 +6,7 @@
 #include "editor/fonster.h"
 #include "plugin/buslayout.h"
 #include "plugin/deepspec.h"
+#include "plugin/tillstandsutfall.h"
 #include "presets/preset.h"
 
 TvinneProcessor::TvinneProcessor()
@@ -88,7 +89,13 @@ int TvinneProcessor::getCurrentProgram()
     return p < 0 ? 0 : p;
 }
 
-void TvinneProcessor::setCurrentProgram(int index) { applyPreset(index); }
+void TvinneProcessor::setCurrentProgram(int index)
+{
+    applyPreset(index);
+    // The host's program key hears whether the index named one of the programs.
+    tvinne::tillstand::senasteUtfall() = index >= 0 && index < tvinne::kProgramAntal ? tvinne::tillstand::Utfall::taget
+                                                                                      : tvinne::tillstand::Utfall::vagrat;
+}
 
 const juce::String TvinneProcessor::getProgramName(int index)
 {

@@ -49,6 +49,7 @@ public:
     const juce::String getProgramName(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
     void getStateInformation(juce::MemoryBlock& dest) override;
+    // lasTillstand, with the answer left for the LV2 entry (plugin/tillstandsutfall.h).
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
@@ -62,6 +63,11 @@ public:
 
     // Writes factory preset index (0..15) onto the parameters as one bracketed update.
     void applyPreset(int index);
+
+    // Restores from a state chunk, as setStateInformation does, and says whether it took it:
+    // false when it refused the chunk, and then nothing changed. Also recorded for this thread
+    // (plugin/tillstandsutfall.h).
+    bool lasTillstand(const void* data, int sizeInBytes);
 
     // Memory slot 0..7 (A..H) from the current parameters, length 1..12 steps; anything else
     // is ignored.
@@ -133,6 +139,8 @@ public:
 
 private:
     void timerCallback() override;
+    // The restore itself: false, before any change, for a chunk it does not take.
+    bool taTillstand(const void* data, int sizeInBytes);
 
     // The stages of processBlock: block.cpp, midiin.cpp, transport.cpp.
     void kopieraParametrar(Blockvarden& u) noexcept;

@@ -10,6 +10,7 @@
 #include "engine/deepspec.h"
 #include "plugin/processor.h"
 #include "plugin/tillstandstext.h"
+#include "plugin/tillstandsutfall.h"
 #include "plugin/tillstandsxml.h"
 #include "presets/preset.h"
 
@@ -58,17 +59,32 @@ void TvinneProcessor::getStateInformation(juce::MemoryBlock& dest)
         tillstand::skrivChunk(kopia, dest);
 }
 
-void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
+tvinne::tillstand::Utfall& tvinne::tillstand::senasteUtfall() noexcept
+{
+    thread_local Utfall u = Utfall::inget;
+    return u;
+}
+
+void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes) { lasTillstand(data, sizeInBytes); }
+
+bool TvinneProcessor::lasTillstand(const void* data, int sizeInBytes)
+{
+    const bool taget = taTillstand(data, sizeInBytes);
+    tillstand::senasteUtfall() = taget ? tillstand::Utfall::taget : tillstand::Utfall::vagrat;
+    return taget;
+}
+
+bool TvinneProcessor::taTillstand(const void* data, int sizeInBytes)
 {
     // Everything that can refuse the chunk runs before the first change.
     if (data == nullptr || sizeInBytes <= 8)
-        return;
+        return false;
     const auto* b = static_cast<const uint8_t*>(data);
     if (std::memcmp(b, "VC2!", 4) != 0)
-        return;
+        return false;
     const auto n = int32_t(uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24);
     if (n <= 0)
-        return;
+        return false;
     const juce::String dokument =
         juce::String::fromUTF8(reinterpret_cast<const char*>(b + 8), std::min(n, sizeInBytes - 8));
     // The framework's parser reads past the end of text that is not UTF-8, loops on an
@@ -76,7 +92,7 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     // damaged or hostile chunk could take the host down with any of them.
     std::vector<std::string_view> namn;
     if (!tillstand::xmlGodkand(dokument.toRawUTF8(), kMaxDjup, &namn))
-        return;
+        return false;
     // The framework's string pool keeps every name in one sorted array and inserts a new one
     // in its place, moving all that follow: met in the document's order, many names cost
     // time quadratic in their number. Pooled here in sorted order, each new one has only the
@@ -88,7 +104,7 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     const std::unique_ptr<juce::XmlElement> xml = juce::parseXML(dokument);
     const juce::Identifier typ = apvts.state.getType();
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(typ.toString()))
-        return;
+        return false;
 
     juce::ValueTree ny = tillstand::tradFranXml(*xml, typ);
 
@@ -122,6 +138,12 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     };
     // By parameter index: the chunk gives the parameter a value.
     std::vector<bool> givet(size_t(getParameters().size()), false);
+    // The framework attaches each parameter to the last child that names it, of any tag, and
+    // that child's value plays; one before it would be saved beside it for ever, stale. Per
+    // child, the parameter it names (-1 for none), and per parameter its last child.
+    std::vector<int> barnetsParameter;
+    barnetsParameter.reserve(size_t(ny.getNumChildren()));
+    std::vector<int> sista(givet.size(), -1);
     bool harDeep = false;
     for (auto barn : ny) {
         const juce::String id = barn.getProperty(kId).toString();
@@ -130,6 +152,7 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
         // exponent, and a "nan" would reach the audio thread as the parameter's value.
         // Anything that is not a finite number, or no value at all, loads as the default.
         auto* p = apvts.getParameter(id);
+        barnetsParameter.push_back(p != nullptr ? p->getParameterIndex() : -1);
         if (p == nullptr)
             continue;
         // A finite one is limited to the parameter's range, as the framework would limit it
@@ -138,6 +161,29 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
         const auto& r = p->getNormalisableRange();
         barn.setProperty(kValue, std::isfinite(v) ? std::clamp(v, double(r.start), double(r.end)) : standard(*p), nullptr);
         givet[size_t(p->getParameterIndex())] = true;
+        sista[size_t(p->getParameterIndex())] = int(barnetsParameter.size()) - 1;
+    }
+    // Without deep setting 0 the defaults appended below come last and play, so the chunk's
+    // own deep settings go as well.
+    const auto overflodigt = [&](int i) {
+        const int q = barnetsParameter[size_t(i)];
+        return q >= 0 && (sista[size_t(q)] != i || (!harDeep && q >= param::kDeepForsta));
+    };
+    const int antalBarn = ny.getNumChildren();
+    bool stryk = false;
+    for (int i = 0; i < antalBarn && !stryk; ++i)
+        stryk = overflodigt(i);
+    // Emptied from the end and filled again in order: each step costs the same however many
+    // children the chunk holds.
+    if (stryk) {
+        std::vector<juce::ValueTree> kvar;
+        kvar.reserve(size_t(antalBarn));
+        for (int i = 0; i < antalBarn; ++i)
+            if (!overflodigt(i))
+                kvar.push_back(ny.getChild(i));
+        ny.removeAllChildren(nullptr);
+        for (const auto& barn : kvar)
+            ny.appendChild(barn, nullptr);
     }
     if (!harDeep)
         for (int u = 0; u < param::kDeepAntal; ++u) {
@@ -173,6 +219,7 @@ void TvinneProcessor::setStateInformation(const void* data, int sizeInBytes)
     editorSkala.satt(sk);
     resyncRequested.exchange(true);
     stateGeneration.fetch_add(1);
+    return true;
 }
 
 std::optional<float> TvinneProcessor::lasSkala() const

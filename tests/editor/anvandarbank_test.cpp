@@ -1,6 +1,7 @@
 // The user bank page: the factory list with its search and favourites, the favourites file,
 // and whole settings saved to and loaded from patch files, each test in a home of its own.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +27,112 @@
 
 using namespace juce;
 
+// The calls that put a saved file on the disk, as this process makes them: while a test records,
+// each fsync (with the path behind its descriptor) and each rename or link of a file into place,
+// in order. Every call goes on to the C library, unless the test has it fail a flush, as a disk
+// that reports an error would.
 namespace {
+
+struct Anrop {
+    std::string vad, fran, till;
+};
+
+enum class Brist { ingen, fil, mapp };
+
+std::mutex anropLas;
+std::vector<Anrop>* anrop = nullptr;
+Brist brist = Brist::ingen;
+
+std::string fdSokvag(int fd)
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+template <typename F>
+F cBiblioteket(const char* namn)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, namn));
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    static const auto riktig = cBiblioteket<int (*)(int)>("fsync");
+    bool falla = false;
+    {
+        const std::lock_guard<std::mutex> las(anropLas);
+        if (anrop != nullptr) {
+            anrop->push_back({"fsync", fdSokvag(fd), ""});
+            struct stat st {};
+            const bool mapp = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+            falla = brist == (mapp ? Brist::mapp : Brist::fil);
+        }
+    }
+    if (falla) {
+        errno = EIO;
+        return -1;
+    }
+    return riktig(fd);
+}
+
+extern "C" int renameat2(int a, const char* fran, int b, const char* till, unsigned int flaggor) noexcept
+{
+    static const auto riktig = cBiblioteket<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    {
+        const std::lock_guard<std::mutex> las(anropLas);
+        if (anrop != nullptr)
+            anrop->push_back({"rename", fran, till});
+    }
+    return riktig(a, fran, b, till, flaggor);
+}
+
+extern "C" int link(const char* fran, const char* till) noexcept
+{
+    static const auto riktig = cBiblioteket<int (*)(const char*, const char*)>("link");
+    {
+        const std::lock_guard<std::mutex> las(anropLas);
+        if (anrop != nullptr)
+            anrop->push_back({"rename", fran, till});
+    }
+    return riktig(fran, till);
+}
+
+namespace {
+
+// Records the calls above while it lives.
+struct Inspelning {
+    std::vector<Anrop> sett;
+    explicit Inspelning(Brist b = Brist::ingen)
+    {
+        const std::lock_guard<std::mutex> las(anropLas);
+        anrop = &sett;
+        brist = b;
+    }
+    ~Inspelning()
+    {
+        const std::lock_guard<std::mutex> las(anropLas);
+        anrop = nullptr;
+        brist = Brist::ingen;
+    }
+    Inspelning(const Inspelning&) = delete;
+    Inspelning& operator=(const Inspelning&) = delete;
+};
+
+// A path with its folder's links resolved, as the descriptor's path reads; the file itself
+// need not exist any more.
+std::string kanonisk(const std::string& p)
+{
+    const size_t snedstreck = p.rfind('/');
+    char* mapp = ::realpath(p.substr(0, snedstreck).c_str(), nullptr);
+    if (mapp == nullptr)
+        return p;
+    std::string ut = std::string(mapp) + p.substr(snedstreck);
+    std::free(mapp);
+    return ut;
+}
 
 using tvtest::Miljo;
 using tvtest::Vakt;
@@ -424,6 +535,45 @@ TEST(Anvandarbank, SavingCleansTheNameKeepsItInTheBankAndNeverOverwrites)
     }
 }
 
+// A new patch is on the disk before it has its name, and its name after: a power loss leaves
+// the old folder or the whole new file, never an empty one under the new name. A flush that
+// fails is a failed save, and leaves nothing in the bank.
+TEST(Anvandarbank, ASavedPatchReachesTheDiskBeforeItHasItsNameAndTheNameAfter)
+{
+    Bank b;
+    b.visa();
+    std::vector<Anrop> sett;
+    {
+        Inspelning spela;
+        b.spara("ljud");
+        sett = spela.sett;
+    }
+    ASSERT_EQ(b.bankStatus().getText(), "ljud.tvinne");
+    const std::string fil = kanonisk(b.dir().getChildFile("ljud.tvinne").getFullPathName().toStdString());
+    const std::string bank = fil.substr(0, fil.rfind('/'));
+    const auto namnet = std::find_if(sett.begin(), sett.end(),
+                                     [&](const Anrop& a) { return a.vad == "rename" && kanonisk(a.till) == fil; });
+    ASSERT_NE(namnet, sett.end());
+    const std::string tmp = kanonisk(namnet->fran);
+    EXPECT_EQ(tmp.substr(0, tmp.rfind('/')), bank) << "written beside it";
+    EXPECT_TRUE(std::any_of(sett.begin(), namnet, [&](const Anrop& a) { return a.vad == "fsync" && a.fran == tmp; }))
+        << "the file flushed before it takes the name";
+    EXPECT_TRUE(std::any_of(namnet + 1, sett.end(), [&](const Anrop& a) { return a.vad == "fsync" && a.fran == bank; }))
+        << "the folder flushed after";
+
+    for (const Brist br : {Brist::fil, Brist::mapp}) {
+        SCOPED_TRACE(br == Brist::fil ? "the file's flush fails" : "the folder's flush fails");
+        const std::set<String> fore = b.filer(b.dir());
+        {
+            Inspelning spela(br);
+            b.spara("ljud");
+        }
+        EXPECT_EQ(b.bankStatus().getText(), "!");
+        EXPECT_EQ(b.filer(b.dir()), fore) << "nothing left in the bank, no temporary file either";
+        EXPECT_EQ(b.userList().getNumItems(), 1);
+    }
+}
+
 TEST(Anvandarbank, ASaveThatCannotBeWrittenShowsTheMark)
 {
     Bank b;
@@ -567,8 +717,55 @@ TEST(Anvandarbank, LoadReadsOnlyTheListedRegularFileWithinTheSizeLimit)
         }
         EXPECT_EQ(int(b.prov.varde("mode")), f.laddas ? 4 : 1) << f.namn;
         EXPECT_EQ(proc.currentProgram.load(), f.laddas ? 7 : -1) << f.namn;
-        EXPECT_TRUE(b.bankStatus().getText().isEmpty()) << "load says nothing";
+        // A chosen file that does not load is shown as a failed save is; nothing chosen, or a
+        // load that worked, says nothing.
+        EXPECT_EQ(b.bankStatus().getText(), String(f.laddas || f.val == 0 || f.lista == nullptr ? "" : "!")) << f.namn;
     }
+}
+
+// A patch file that is empty, as a power loss can leave one, or that holds no state of ours
+// is shown as a failure and changes nothing; a good one loaded after it clears the mark.
+TEST(Anvandarbank, APatchThatIsEmptyOrDoesNotParseShowsTheMarkAndChangesNothing)
+{
+    Bank b;
+    auto& proc = *b.prov.proc;
+    proc.currentProgram = 7;
+    b.prov.satt("mode", 4.0f);
+    const std::string patch = b.tillstand();
+    proc.currentProgram = -1;
+    b.prov.satt("mode", 1.0f);
+    const std::string fore = b.tillstand();
+    const std::string kapad = patch.substr(0, patch.size() / 2);
+    const std::pair<const char*, std::string> daliga[] = {
+        {"empty", ""},
+        {"a zero byte", std::string(1, '\0')},
+        {"zeros where the state was", std::string(patch.size(), '\0')},
+        {"text", "hello"},
+        {"the state cut in half", kapad},
+        {"a root of another tag", patch.substr(0, 8) + "<TVINNEX/>" + std::string(1, '\0')},
+    };
+    b.dir().createDirectory();
+    for (const auto& [namn, innehall] : daliga) {
+        SCOPED_TRACE(namn);
+        // Written as bytes: the framework's writer deletes a file it is given nothing for.
+        std::FILE* fil = std::fopen(b.barn("skadad.tvinne").getFullPathName().toRawUTF8(), "wb");
+        ASSERT_NE(fil, nullptr);
+        ASSERT_EQ(std::fwrite(innehall.data(), 1, innehall.size(), fil), innehall.size());
+        ASSERT_EQ(std::fclose(fil), 0);
+        b.visa();
+        ASSERT_EQ(b.userList().getNumItems(), 1);
+        b.userList().setSelectedId(1, dontSendNotification);
+        b.klicka("loadButton");
+        EXPECT_EQ(b.bankStatus().getText(), "!");
+        EXPECT_EQ(int(b.prov.varde("mode")), 1);
+        EXPECT_TRUE(b.tillstand() == fore);
+        EXPECT_EQ(b.barn("skadad.tvinne").getSize(), int64(innehall.size())) << "the file is left as it is";
+    }
+    skriv(b.barn("skadad.tvinne"), patch);
+    b.klicka("loadButton");
+    EXPECT_EQ(b.bankStatus().getText(), "");
+    EXPECT_EQ(int(b.prov.varde("mode")), 4);
+    EXPECT_EQ(proc.currentProgram.load(), 7);
 }
 
 // A patch file with 80,000 properties on its root, as an archive or another program may leave
@@ -622,10 +819,12 @@ TEST(Anvandarbank, ALoadAfterTheFileWentChangesNothing)
     b.dir().getChildFile("borta.tvinne").deleteFile();
     b.klicka("loadButton");
     EXPECT_EQ(int(b.prov.varde("mode")), 2);
+    EXPECT_EQ(b.bankStatus().getText(), "!");
     // Another file at the name is read as it is now.
     skriv(b.dir().getChildFile("borta.tvinne"), "VC2!nonsense");
     b.klicka("loadButton");
     EXPECT_EQ(int(b.prov.varde("mode")), 2);
+    EXPECT_EQ(b.bankStatus().getText(), "!");
 }
 
 TEST(Anvandarbank, TheBankLivesWhereTheFrameworkPutsTheConfigurationFolder)

@@ -649,21 +649,23 @@ bool Host::restoreProgram(int32_t index)
     return restoreProperties({{uri_ + ":Program", LV2_ATOM__Int, std::move(value)}});
 }
 
-bool Host::restoreProperties(const std::vector<Property>& props)
+bool Host::restoreProperties(const std::vector<Property>& props) { return restoreStatus(props) == LV2_STATE_SUCCESS; }
+
+int Host::restoreStatus(const std::vector<Property>& props)
 {
     Impl& m = *impl_;
     if (instance_ == nullptr)
-        return false;
+        return -1;
     const LV2_State_Interface* si = m.stateInterface(instance_);
     if (si == nullptr || si->restore == nullptr)
-        return false;
+        return -1;
     m.toRetrieve.clear();
     for (const Property& p : props)
         m.toRetrieve[m.id(p.key.c_str())] = {m.id(p.type.c_str()), p.value};
     const auto status = si->restore(lilv_instance_get_handle(instance_), &Impl::retrieve, &m,
                                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, m.features.data());
     m.toRetrieve.clear();
-    return status == LV2_STATE_SUCCESS;
+    return int(status);
 }
 
 namespace {

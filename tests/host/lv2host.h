@@ -130,6 +130,8 @@ public:
         std::vector<uint8_t> value;
     };
     bool restoreProperties(const std::vector<Property>& props);
+    // The same, giving the LV2_State_Status the plug-in's restore returned (-1 without one).
+    int restoreStatus(const std::vector<Property>& props);
     // A program preset's one property: the program index under "<plug-in URI>:Program".
     bool restoreProgram(int32_t index);
 

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tests/plugin/vard.h"
 
@@ -134,6 +137,51 @@ TEST(Lifecycle, AFreshInstanceStartsAtTheLayoutDefaults)
     EXPECT_EQ(v["tv2_34"], 100.0);
     EXPECT_EQ(v["tv2_141"], 8.0);
     EXPECT_EQ(v["tv2_122"], -1.0);
+}
+
+// Resident memory of the whole process, in bytes.
+double residentBytes()
+{
+    std::ifstream f("/proc/self/statm");
+    long sidor = 0, resident = 0;
+    f >> sidor >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// A process holds as many instances as its host makes: 1,100 alive at once in one world, as
+// a large session keeps them, each playing and answering for its own state, then all freed.
+// What one costs in memory is recorded (its note queue and capture ring alone are 512 KiB).
+TEST(Lifecycle, ElevenHundredInstancesLiveAtOnceInOneProcess)
+{
+    struct Varld {
+        LilvWorld* w = lilv_world_new();
+        Varld() { lilv_world_load_all(w); }
+        ~Varld() { lilv_world_free(w); }
+    } const varld;
+    constexpr int kAntal = 1100;
+    std::vector<std::unique_ptr<tvhost::Host>> alla;
+    alla.reserve(kAntal);
+    // The first one builds what every instance shares (the preset bank, the framework's own).
+    alla.push_back(std::make_unique<tvhost::Host>(varld.w, tvtest::kUri, 48000.0, 64, tvhost::Host::kDeclared));
+    ASSERT_TRUE(alla.back()->ok()) << alla.back()->error();
+    const double fore = residentBytes();
+    while (alla.size() < size_t(kAntal)) {
+        alla.push_back(std::make_unique<tvhost::Host>(varld.w, tvtest::kUri, 48000.0, 64, tvhost::Host::kDeclared));
+        ASSERT_TRUE(alla.back()->ok()) << "instance " << alla.size() << ": " << alla.back()->error();
+    }
+    const double perInstans = (residentBytes() - fore) / double(kAntal - 1);
+    RecordProperty("resident_kib_per_instance", std::to_string(int(perInstans / 1024.0)));
+    std::printf("%d instances, %.0f KiB resident each with the test host's buffers\n", kAntal, perInstans / 1024.0);
+
+    for (size_t i = 0; i < alla.size(); ++i) {
+        alla[i]->set("grund", float(36 + i % 48));
+        EXPECT_EQ(alla[i]->run(16).frames, 16u) << i;
+    }
+    for (const size_t i : {size_t(0), size_t(1023), size_t(1024), size_t(1025), size_t(kAntal - 1)})
+        EXPECT_EQ(tvtest::varden(*alla[i]).at("grund"), double(36 + i % 48)) << i;
+    alla.clear();
+    auto h = tvtest::vard();
+    ASSERT_TRUE(h->ok()) << h->error();
 }
 
 } // namespace

@@ -152,7 +152,8 @@ TEST(ManyAttributes, Base64NamedAndDuplicateAttributes)
             xml = medExtra(xml, f.rot);
         if (f.param != nullptr)
             xml.insert(xml.find("<PARAM id=\"a1\"") + 14, f.param);
-        ASSERT_TRUE(h->restoreChunk(tvtest::chunkAv(xml)));
+        // A refused one is answered so.
+        ASSERT_EQ(h->restoreChunk(tvtest::chunkAv(xml)), f.sparas != nullptr);
         const Bytes efter = h->stateChunk();
         if (f.sparas == nullptr) {
             EXPECT_TRUE(efter == fore) << tvtest::xmlAv(efter).substr(0, 200);

@@ -164,7 +164,8 @@ TEST(Programs, AProgramIndexOutsideTheSixteenChangesNothing)
     h->set("tv2_5", 40);
     h->run(16);
     for (int32_t bad : {-1, 16, 1023, 1 << 30}) {
-        ASSERT_TRUE(h->restoreProgram(bad));
+        // The host is told it was not taken.
+        ASSERT_FALSE(h->restoreProgram(bad));
         EXPECT_TRUE(h->run(16).params.empty()) << bad;
     }
     ASSERT_TRUE(h->restoreProgram(15));

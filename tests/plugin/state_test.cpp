@@ -14,6 +14,7 @@
 
 #include "tests/kommalocale.h"
 #include "tests/plugin/chunk.h"
+#include "tests/plugin/spel.h"
 #include "tests/plugin/vard.h"
 
 namespace {
@@ -440,7 +441,7 @@ TEST(State, ALengthFieldBeyondTheBytesReadsWhatIsThere)
 }
 
 // A chunk the plug-in does not accept changes nothing: not a parameter, not a memory, not the
-// learn map or the program.
+// learn map or the program; and the host is told it was not taken.
 TEST(State, BadChunksChangeNothing)
 {
     auto h = medEgetTillstand();
@@ -508,11 +509,94 @@ TEST(State, BadChunksChangeNothing)
         med("random bytes behind the header " + std::to_string(i), k);
     }
     for (const auto& [namn, b] : fall) {
-        ASSERT_TRUE(h->restoreChunk(b)) << namn;
+        ASSERT_FALSE(h->restoreChunk(b)) << namn;
         const Bytes efter = h->stateChunk();
         EXPECT_TRUE(efter == fore) << namn;
     }
     EXPECT_EQ(h->run(64).frames, 64u);
+}
+
+// A parameter given twice plays the value of its last child, the one the framework attaches it
+// to, and the next save writes it once, with that value, where that child stood: the state is
+// then the one a chunk with each parameter once gives, byte for byte. Children that name no
+// parameter travel as they are, twice if given twice.
+TEST(State, AParameterGivenTwicePlaysTheValueThatPlayedAndIsSavedOnce)
+{
+    auto a = tvtest::vard();
+    auto b = tvtest::vard();
+    ASSERT_TRUE(a->ok()) << a->error();
+    const std::string xml = tvtest::xmlAv(a->stateChunk());
+    const auto iSlutet = [](std::string x, const std::string& vad) { return x.insert(x.rfind("</TVINNE>"), vad); };
+    const std::string slut = "<PARAM id=\"okand\" value=\"1\"/><PARAM id=\"okand\" value=\"2\"/>"
+                             "<PARAM id=\"speed\" value=\"0.2\"/><PARAM id=\"a1\" value=\"0.75\"/>"
+                             "<PARAM id=\"tv2_15\" value=\"9\"/>";
+    // Each parameter once, the three at the end.
+    std::string enkel = tvtest::medParam(tvtest::medParam(tvtest::medParam(xml, "speed", ""), "a1", ""), "tv2_15", "");
+    enkel = iSlutet(enkel, slut);
+    // The same with earlier copies: speed, a1 and a deep setting where they stood, speed once
+    // more between the unknown two.
+    std::string dubbel = tvtest::medParam(tvtest::medParam(xml, "speed", "0.9"), "a1", "0.25");
+    dubbel = iSlutet(dubbel, "<PARAM id=\"okand\" value=\"1\"/><PARAM id=\"speed\" value=\"0.1\"/>"
+                             "<PARAM id=\"okand\" value=\"2\"/><PARAM id=\"speed\" value=\"0.2\"/>"
+                             "<PARAM id=\"a1\" value=\"0.75\"/><PARAM id=\"tv2_15\" value=\"9\"/>");
+    ASSERT_NE(dubbel.find("<PARAM id=\"tv2_15\" value=\"1.0\"/>"), std::string::npos);
+    ASSERT_TRUE(a->restoreChunk(tvtest::chunkAv(dubbel)));
+    ASSERT_TRUE(b->restoreChunk(tvtest::chunkAv(enkel)));
+
+    tvtest::Spelare sa(*a), sb(*b);
+    const tvtest::Transportlage t{120.0, 0.0, true, tvtest::Lage::VarjeBlock};
+    const auto ma = sa.spela(96000, 512, t).midi;
+    const auto mb = sb.spela(96000, 512, t).midi;
+    EXPECT_FALSE(tvtest::notPa(ma).empty());
+    EXPECT_TRUE(ma == mb) << "plays as the chunk with each parameter once";
+
+    const Bytes sparad = a->stateChunk();
+    const std::string x = tvtest::xmlAv(sparad);
+    const auto antal = [&](const std::string& id) {
+        int n = 0;
+        for (size_t p = x.find("<PARAM id=\"" + id + "\""); p != std::string::npos;
+             p = x.find("<PARAM id=\"" + id + "\"", p + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(antal("speed"), 1);
+    EXPECT_EQ(antal("a1"), 1);
+    EXPECT_EQ(antal("tv2_15"), 1);
+    EXPECT_EQ(antal("okand"), 2);
+    EXPECT_EQ(tvhost::chunkParams(sparad).at("speed"), 0.2);
+    EXPECT_EQ(tvhost::chunkParams(sparad).at("a1"), 0.75);
+    EXPECT_EQ(tvhost::chunkParams(sparad).at("tv2_15"), 9.0);
+    EXPECT_TRUE(sparad == b->stateChunk()) << x.substr(0, 300);
+    // And it stays so.
+    ASSERT_TRUE(a->restoreChunk(sparad));
+    EXPECT_TRUE(a->stateChunk() == sparad);
+}
+
+// A chunk without deep setting 0 loads every deep setting at its default, the ones it does hold
+// too (the defaults come after them and play), and saves each once, at that default.
+TEST(State, DeepSettingsOfAChunkWithoutTheFirstLoadAndSaveOnceAtTheirDefaults)
+{
+    auto a = tvtest::vard();
+    ASSERT_TRUE(a->ok()) << a->error();
+    a->set("tv2_93", 5);
+    a->set("tv2_15", 4);
+    a->run(16);
+    const std::string xml = tvtest::medParam(tvtest::xmlAv(a->stateChunk()), "tv2_0", "");
+    ASSERT_TRUE(a->restoreChunk(tvtest::chunkAv(xml)));
+    const Bytes sparad = a->stateChunk();
+    const std::string x = tvtest::xmlAv(sparad);
+    for (const char* id : {"tv2_0", "tv2_15", "tv2_93"}) {
+        const std::string tagg = std::string("<PARAM id=\"") + id + "\"";
+        const size_t p = x.find(tagg);
+        EXPECT_NE(p, std::string::npos) << id;
+        EXPECT_EQ(x.find(tagg, p + 1), std::string::npos) << id << " saved twice";
+    }
+    EXPECT_EQ(tvhost::chunkParams(sparad).at("tv2_15"), 1.0);
+    EXPECT_EQ(tvhost::chunkParams(sparad).at("tv2_93"), 0.0);
+    // Loaded again, the same values (the appended defaults are written as integers, and a
+    // load writes every value it reads as a number).
+    ASSERT_TRUE(a->restoreChunk(sparad));
+    EXPECT_EQ(tvhost::chunkParams(a->stateChunk()), tvhost::chunkParams(sparad));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -51,7 +54,8 @@ struct Storlek {
 // UI asks for.
 class Ui {
 public:
-    Ui(tvhost::Host& host, Display* d, Window foralder) : host_(host)
+    // optioner: the host's options for the UI, ending in one without a key and value.
+    Ui(tvhost::Host& host, Display* d, Window foralder, const LV2_Options_Option* optioner = nullptr) : host_(host)
     {
         map_.handle = &host_;
         map_.map = [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<tvhost::Host*>(h)->map(uri); };
@@ -84,11 +88,14 @@ public:
             const LV2_Feature instF{LV2_INSTANCE_ACCESS_URI, host.handle()};
             const LV2_Feature resizeF{LV2_UI__resize, &resize_};
             const LV2_Feature idleF{LV2_UI__idleInterface, nullptr};
-            const LV2_Feature* features[] = {&mapF, &parentF, &instF, &resizeF, &idleF, nullptr};
+            const LV2_Feature optF{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(optioner)};
+            const LV2_Feature* features[] = {&mapF, &parentF, &instF, &resizeF, &idleF,
+                                             optioner != nullptr ? &optF : nullptr, nullptr};
             handle_ = desc_->instantiate(desc_, host.uri().c_str(), bunt, &Ui::skriv, this, &widget_, features);
             if (desc_->extension_data != nullptr) {
                 idle_ = static_cast<const LV2UI_Idle_Interface*>(desc_->extension_data(LV2_UI__idleInterface));
                 uiResize_ = static_cast<const LV2UI_Resize*>(desc_->extension_data(LV2_UI__resize));
+                optioner_ = static_cast<const LV2_Options_Interface*>(desc_->extension_data(LV2_OPTIONS__interface));
             }
         }
         lilv_free(bin);
@@ -117,6 +124,20 @@ public:
         } while (std::chrono::steady_clock::now() < slut);
     }
     int storTill(int b, int h) { return uiResize_->ui_resize(handle_, b, h); }
+    // The host's options interface: a later option, and what the UI reports for one key.
+    uint32_t sattOption(const LV2_Options_Option& o)
+    {
+        const LV2_Options_Option lista[] = {o, {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        return optioner_->set(handle_, lista);
+    }
+    LV2_Options_Option lasOption(LV2_URID key)
+    {
+        LV2_Options_Option lista[] = {{LV2_OPTIONS_INSTANCE, 0, key, 0, 0, nullptr},
+                                      {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        optioner_->get(handle_, lista);
+        return lista[0];
+    }
+    bool harOptioner() const { return optioner_ != nullptr && optioner_->get != nullptr && optioner_->set != nullptr; }
 
     Storlek begard;
     int begaran = 0;
@@ -135,6 +156,7 @@ private:
     LV2UI_Widget widget_ = nullptr;
     const LV2UI_Idle_Interface* idle_ = nullptr;
     const LV2UI_Resize* uiResize_ = nullptr;
+    const LV2_Options_Interface* optioner_ = nullptr;
 };
 
 class Lv2Ui : public ::testing::Test {
@@ -584,6 +606,80 @@ TEST_F(Lv2Ui, ASettingsFileThatTookTheFrameworksReaderDownLeavesTheEditorOpening
         std::printf("%s: peak %ld MiB, over an ordinary file %ld MiB\n", fall, b.maxKiB / 1024, vanlig.maxKiB / 1024);
         EXPECT_LT(b.maxKiB, vanlig.maxKiB + 64 * 1024) << fall;
     }
+}
+
+// The host's scale, given when the UI opens or later through its options interface: a factor
+// past what a screen can mean is limited to 4, one that is no positive number is as none (the
+// framework's 1) and, given later, is refused and changes nothing. The window the UI asks for
+// is the editor's size at the scale it took.
+TEST_F(Lv2Ui, TheHostsScaleIsLimitedToWhatAScreenCanMean)
+{
+    tvhost::Host h(TVINNE_URI);
+    ASSERT_TRUE(h.ok()) << h.error();
+    const LV2_URID nyckel = h.map(LV2_UI__scaleFactor), flyt = h.map(LV2_ATOM__Float),
+                   dubbel = h.map(LV2_ATOM__Double), hel = h.map(LV2_ATOM__Int);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // 1096 x 663 at the default scale, as the host's window at factor f.
+    const auto vid = [](double f) { return Storlek{int(std::lround(1096 * f)), int(std::lround(663 * f))}; };
+    struct Fall {
+        const char* namn;
+        LV2_URID typ;
+        double varde;
+        double tagen; // the factor the UI takes
+    };
+    const Fall fall[] = {
+        {"1.5", flyt, 1.5, 1.5},       {"4", flyt, 4, 4},          {"32", flyt, 32, 4},
+        {"1000", flyt, 1000, 4},       {"infinity", flyt, inf, 4}, {"NaN", flyt, nan, 1},
+        {"0", flyt, 0, 1},             {"-2", flyt, -2, 1},        {"-infinity", flyt, -inf, 1},
+        {"32 as a double", dubbel, 32, 4}, {"NaN as a double", dubbel, nan, 1}, {"64 as an int", hel, 64, 4},
+        {"2 as an int", hel, 2, 2},
+    };
+    for (const Fall& f : fall) {
+        SCOPED_TRACE(f.namn);
+        float fv = float(f.varde);
+        double dv = f.varde;
+        int32_t iv = int32_t(f.varde);
+        const void* v = f.typ == flyt ? static_cast<const void*>(&fv) : f.typ == dubbel ? static_cast<const void*>(&dv) : &iv;
+        const uint32_t bytes = f.typ == dubbel ? 8 : 4;
+        const LV2_Options_Option optioner[] = {{LV2_OPTIONS_INSTANCE, 0, nyckel, bytes, f.typ, v},
+                                               {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        Ui ui(h, d, foralder, optioner);
+        ASSERT_TRUE(ui.ok());
+        ASSERT_TRUE(ui.harOptioner());
+        ui.idla(60);
+        EXPECT_EQ(ui.begard.b, vid(f.tagen).b);
+        EXPECT_EQ(ui.begard.h, vid(f.tagen).h);
+        EXPECT_EQ(storlek(ui.fonster()).b, vid(f.tagen).b);
+    }
+
+    // Later, through the options interface: taken limited, or refused.
+    Ui ui(h, d, foralder);
+    ASSERT_TRUE(ui.ok());
+    ui.idla(50);
+    struct Senare {
+        float varde;
+        uint32_t svar;
+        double tagen; // the factor in force afterwards
+    };
+    const Senare senare[] = {{2.0f, LV2_OPTIONS_SUCCESS, 2},   {32.0f, LV2_OPTIONS_SUCCESS, 4},
+                             {nan, LV2_OPTIONS_ERR_BAD_VALUE, 4}, {0.0f, LV2_OPTIONS_ERR_BAD_VALUE, 4},
+                             {-1.0f, LV2_OPTIONS_ERR_BAD_VALUE, 4}, {1e30f, LV2_OPTIONS_SUCCESS, 4},
+                             {1.25f, LV2_OPTIONS_SUCCESS, 1.25}};
+    for (const Senare& s : senare) {
+        SCOPED_TRACE(s.varde);
+        float v = s.varde;
+        EXPECT_EQ(ui.sattOption({LV2_OPTIONS_INSTANCE, 0, nyckel, sizeof v, flyt, &v}), s.svar);
+        ui.idla(60);
+        EXPECT_EQ(ui.begard.b, vid(s.tagen).b);
+        EXPECT_EQ(storlek(ui.fonster()).b, vid(s.tagen).b);
+        const LV2_Options_Option las = ui.lasOption(nyckel);
+        ASSERT_EQ(las.type, flyt);
+        ASSERT_NE(las.value, nullptr);
+        EXPECT_EQ(*static_cast<const float*>(las.value), float(s.tagen));
+    }
+    // The editor's own scale is the window's width at the host's factor, and was never stored
+    // by the host's factor alone.
+    EXPECT_EQ(skala(h), "(none)");
 }
 
 TEST(Beskrivning, TheDescriptionStepNeedsNoDisplayAndWritesOnlyTheBundleFiles)
