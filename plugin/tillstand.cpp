@@ -20,6 +20,10 @@ using namespace tvinne;
 
 // Our own documents nest two deep (the root and its PARAM children).
 constexpr int kMaxDjup = 32;
+// A patch file of 4 MB holds fewer parts than this, whatever they are. The bound is there for
+// attributes with entities, which the parser copies over again at every entity: a few hundred
+// thousand in one attribute would hold the host's thread for a second and more.
+constexpr size_t kMaxDelar = size_t(1) << 20;
 
 juce::Identifier minneId(int m) { return juce::Identifier("memory" + juce::String(m)); }
 
@@ -91,7 +95,7 @@ bool TvinneProcessor::taTillstand(const void* data, int sizeInBytes)
     // instruction before text, recurses once per level and expands what a DTD defines: a
     // damaged or hostile chunk could take the host down with any of them.
     std::vector<std::string_view> namn;
-    if (!tillstand::xmlGodkand(dokument.toRawUTF8(), kMaxDjup, &namn))
+    if (!tillstand::xmlGodkand(dokument.toRawUTF8(), kMaxDjup, &namn, kMaxDelar))
         return false;
     // The framework's string pool keeps every name in one sorted array and inserts a new one
     // in its place, moving all that follow: met in the document's order, many names cost

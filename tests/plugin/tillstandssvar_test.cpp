@@ -29,6 +29,15 @@ Bytes medNul(const std::string& s)
     return b;
 }
 
+std::string upprepa(const std::string& s, size_t n)
+{
+    std::string ut;
+    ut.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i)
+        ut += s;
+    return ut;
+}
+
 tvhost::Host::Property strang(const Bytes& chunk) { return {kStrang, LV2_ATOM__String, medNul(tvhost::juceBase64(chunk))}; }
 
 tvhost::Host::Property program(int32_t index)
@@ -78,6 +87,11 @@ TEST(StateStatus, TheHostHearsWhetherTheStateOrProgramWasTaken)
         {"a character reference to NUL", {strang(tvtest::chunkAv(iVardet("&#0;")))}, LV2_STATE_ERR_BAD_TYPE, false},
         {"a raw surrogate", {strang(tvtest::chunkAv(iVardet("\xED\xA0\x80")))}, LV2_STATE_ERR_BAD_TYPE, false},
         {"another root tag", {strang(tvtest::chunkAv("<TVINNEX/>"))}, LV2_STATE_ERR_BAD_TYPE, false},
+        {"a value with a few entities", {strang(tvtest::chunkAv(iVardet(upprepa("&amp;", 1000))))}, LV2_STATE_SUCCESS,
+         true},
+        // The parser copies the text so far at every entity of an attribute: seconds of it.
+        {"a value with 400,000 entities", {strang(tvtest::chunkAv(iVardet(upprepa("&amp;", 400000))))},
+         LV2_STATE_ERR_BAD_TYPE, false},
         {"a wrong magic", {strang(Bytes{'V', 'C', '3', '!', 1, 0, 0, 0, '<', 0})}, LV2_STATE_ERR_BAD_TYPE, false},
         {"an empty chunk", {strang({})}, LV2_STATE_ERR_BAD_TYPE, false},
         {"a Base64 length that is negative", {{kStrang, LV2_ATOM__String, medNul("-7.ABCDEFGH")}},
