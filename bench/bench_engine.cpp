@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,7 +20,7 @@
 #include "engine/midiengine.h"
 #include "engine/motor.h"
 #include "engine/panel.h"
-#include "tests/engine/engine_driver.h"
+#include "tests/engine/driver.h"
 #include "engine/performance.h"
 
 // ---- allocation counter ----
@@ -141,8 +142,20 @@ void MotorBusy(benchmark::State& state) { runMotor(state, busyMotorPanel()); }
 
 // ---- the whole engine through the block order ----
 
-// The panel and output settings at the parameters' defaults are the tests' own.
-using tvtest::Outputs;
+// The panel at the parameters' defaults is the tests' own; the output parameters at theirs are
+// written out here, so that a build without the test framework has the benchmark too.
+struct Outputs {
+    int dest[4] = {1, 2, 4, 0};
+    int cc[4] = {1, 74, 71, 16};
+    bool trig[12] = {};
+    int channel = 1;
+    int baseNote = 48;
+    int trigChannel = 10;
+    int trigNote = 36;
+    bool multi = false;
+    bool gateC = false;
+    int pulseNote = 60;
+};
 
 struct Patch {
     tvinne::Panel params;     // the panel as the parameters give it
