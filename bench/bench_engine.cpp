@@ -6,10 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,7 +20,7 @@
 #include "engine/midiengine.h"
 #include "engine/motor.h"
 #include "engine/panel.h"
-#include "tests/engine/engine_driver.h"
+#include "tests/engine/driver.h"
 #include "engine/performance.h"
 
 // ---- allocation counter ----
@@ -70,6 +72,15 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
+// The real-time factor as a plain number in the row's label: a counter would be printed with
+// an SI prefix, and as a rate with "/s" besides.
+std::string realtid(double played, double wall)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.0fx real time", wall > 0 ? played / wall : 0.0);
+    return text;
+}
+
 // ---- motor alone ----
 
 tvinne::Panel motorPanel()
@@ -114,6 +125,7 @@ void runMotor(benchmark::State& state, const tvinne::Panel& panel)
     motor.refresh(panel);
     motor.startStop(panel);
     int64_t samples = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         motor.refresh(panel);
         int fired = 0;
@@ -121,7 +133,8 @@ void runMotor(benchmark::State& state, const tvinne::Panel& panel)
         benchmark::DoNotOptimize(fired);
         samples += kBlock;
     }
-    state.counters["realtime_x"] = benchmark::Counter((double) samples / kRate, benchmark::Counter::kIsRate);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetLabel(realtid((double) samples / kRate, wall));
 }
 
 void MotorDefault(benchmark::State& state) { runMotor(state, motorPanel()); }
@@ -129,8 +142,20 @@ void MotorBusy(benchmark::State& state) { runMotor(state, busyMotorPanel()); }
 
 // ---- the whole engine through the block order ----
 
-// The panel and output settings at the parameters' defaults are the tests' own.
-using tvtest::Outputs;
+// The panel at the parameters' defaults is the tests' own; the output parameters at theirs are
+// written out here, so that a build without the test framework has the benchmark too.
+struct Outputs {
+    int dest[4] = {1, 2, 4, 0};
+    int cc[4] = {1, 74, 71, 16};
+    bool trig[12] = {};
+    int channel = 1;
+    int baseNote = 48;
+    int trigChannel = 10;
+    int trigNote = 36;
+    bool multi = false;
+    bool gateC = false;
+    int pulseNote = 60;
+};
 
 struct Patch {
     tvinne::Panel params;     // the panel as the parameters give it
@@ -340,11 +365,13 @@ void runEngine(benchmark::State& state, const Patch& patch, const char* name)
     const int64_t allocations = gAllocations.load(std::memory_order_relaxed) - before;
     benchmark::DoNotOptimize(rig.events);
     const double played = (double) samples / kRate;
-    state.counters["realtime_x"] = benchmark::Counter(played, benchmark::Counter::kIsRate);
-    state.counters["allocs_per_block"] = (double) allocations / (double) (blocks ? blocks : 1);
-    state.counters["events_per_s"] = (double) (rig.events - events0) / (played > 0 ? played : 1);
-    summaries().push_back({std::string(name) + "/" + std::to_string(length), blocks, allocations,
-                           (double) (rig.events - events0) / (played > 0 ? played : 1), wall > 0 ? played / wall : 0});
+    const double eventsPerSecond = (double) (rig.events - events0) / (played > 0 ? played : 1);
+    char rest[96];
+    std::snprintf(rest, sizeof rest, ", %lld heap allocations, %.0f events/s", (long long) allocations,
+                  eventsPerSecond);
+    state.SetLabel(realtid(played, wall) + rest);
+    summaries().push_back({std::string(name) + "/" + std::to_string(length), blocks, allocations, eventsPerSecond,
+                           wall > 0 ? played / wall : 0});
 }
 
 void EngineDefault(benchmark::State& state) { runEngine(state, defaultPatch(), "EngineDefault"); }
@@ -352,13 +379,21 @@ void EngineBusy(benchmark::State& state) { runEngine(state, busyPatch(), "Engine
 
 } // namespace
 
-BENCHMARK(MotorDefault)->MinTime(1.0);
-BENCHMARK(MotorBusy)->MinTime(1.0);
-BENCHMARK(EngineDefault)->Arg(64)->Arg(512)->MinTime(2.0);
-BENCHMARK(EngineBusy)->Arg(64)->Arg(512)->MinTime(2.0);
-
 int main(int argc, char** argv)
 {
+    // Each benchmark's own minimum time, unless the command line asks for one: set on a
+    // benchmark, it would win over the flag.
+    bool minTimeGiven = false;
+    for (int i = 1; i < argc; ++i)
+        minTimeGiven = minTimeGiven || std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
+    const auto minTime = [minTimeGiven](benchmark::internal::Benchmark* b, double seconds) {
+        if (!minTimeGiven) b->MinTime(seconds);
+    };
+    minTime(benchmark::RegisterBenchmark("MotorDefault", MotorDefault), 1.0);
+    minTime(benchmark::RegisterBenchmark("MotorBusy", MotorBusy), 1.0);
+    minTime(benchmark::RegisterBenchmark("EngineDefault", EngineDefault)->Arg(64)->Arg(512), 2.0);
+    minTime(benchmark::RegisterBenchmark("EngineBusy", EngineBusy)->Arg(64)->Arg(512), 2.0);
+
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -109,6 +109,9 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/tvinne_artefacts/${CMAKE_BUILD_TYPE}/LV2/T
 install(TARGETS tvinne-host RUNTIME DESTINATION bin)
 
 # ---- plug-in tests ----
+# Everything from here to the end of the file (the fuzzer too) is left out of a build for
+# playing.
+if(TVINNE_TESTS)
 # The bundle is loaded from the build tree, never an installed copy of the plug-in: the test
 # programs on the shared main set LV2_PATH themselves (tests/testmiljo.h), the player is given
 # this build alone.
@@ -292,3 +295,4 @@ if(TVINNE_FUZZ)
   target_link_libraries(tvinne_state_fuzz PRIVATE juce::juce_audio_plugin_client_LV2)
   target_link_options(tvinne_state_fuzz PRIVATE -fsanitize=fuzzer -Wl,--wrap=_Z18createPluginFilterv)
 endif()
+endif() # TVINNE_TESTS

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-scripts/deps.sh
+scripts/deps.sh --tests
 
 build() { # dir log cmake-args... -- targets...
   local dir=$1 log=$2; shift 2
@@ -23,7 +23,8 @@ build() { # dir log cmake-args... -- targets...
   fi
 }
 
-build build build.log -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The same folder as the install command's build, which leaves the tests out.
+build build build.log -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVINNE_TESTS=ON
 ctest --test-dir build -j"$jobs" --output-on-failure
 
 build build-tsan build-tsan.log -DTVINNE_SANITIZE=thread -DTVINNE_PLUGIN=OFF -DTVINNE_BENCH=OFF -- tvinne_core_tests
