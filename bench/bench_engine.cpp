@@ -142,20 +142,8 @@ void MotorBusy(benchmark::State& state) { runMotor(state, busyMotorPanel()); }
 
 // ---- the whole engine through the block order ----
 
-// The panel at the parameters' defaults is the tests' own; the output parameters at theirs are
-// written out here, so that a build without the test framework has the benchmark too.
-struct Outputs {
-    int dest[4] = {1, 2, 4, 0};
-    int cc[4] = {1, 74, 71, 16};
-    bool trig[12] = {};
-    int channel = 1;
-    int baseNote = 48;
-    int trigChannel = 10;
-    int trigNote = 36;
-    bool multi = false;
-    bool gateC = false;
-    int pulseNote = 60;
-};
+// The panel and output settings at the parameters' defaults are the tests' own.
+using tvtest::Outputs;
 
 struct Patch {
     tvinne::Panel params;     // the panel as the parameters give it

@@ -66,6 +66,23 @@ struct Deep {
     }
 };
 
+// The output parameters as the layout's defaults give them.
+struct Outputs {
+    int dest[4] = {1, 2, 4, 0};
+    int cc[4] = {1, 74, 71, 16};
+    bool trig[12] = {};
+    int channel = 1;
+    int baseNote = 48;
+    int trigChannel = 10;
+    int trigNote = 36;
+    float velocityScale = 1.0f;
+    bool navMute = false;
+    int navBehaviour = 0;
+    bool multi = false;
+    bool gateC = false;
+    int pulseNote = 60;
+};
+
 enum class Ev { Step, Trigger, GateOpen, GateClose, BStep, CStep, Stopped };
 
 struct MotorEvent {
