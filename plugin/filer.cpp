@@ -188,31 +188,51 @@ int sattPaPlats(const std::string& fran, const std::string& till)
     return 0;
 }
 
-} // namespace
-
-File sparaNy(const File& dir, const String& prefix, const String& slut, const void* data, size_t n)
+// A new file in the folder (its path ending in "/") holding the data, on the disk before it
+// has a name of its own: put in place first, after a power loss a name could hold an empty or
+// partial file. Its path, or empty when it could not be made whole.
+std::string tillfallig(const std::string& mapp, const char* slag, const void* data, size_t n)
 {
-    const std::string bas = dir.getFullPathName().toStdString() + "/";
     std::string tmp;
     int fd = -1;
     for (int forsok = 0; forsok < 100 && fd < 0; ++forsok) {
         char namn[48];
-        std::snprintf(namn, sizeof namn, ".spara-%d-%016llx.tmp", int(::getpid()),
+        std::snprintf(namn, sizeof namn, ".%s-%d-%016llx.tmp", slag, int(::getpid()),
                       static_cast<unsigned long long>(Random::getSystemRandom().nextInt64()));
-        tmp = bas + namn;
+        tmp = mapp + namn;
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST)
             return {};
     }
     if (fd < 0)
         return {};
-    // On the disk before it has a name: after a power loss the name could otherwise hold an
-    // empty or partial file.
     const bool skrivet = skrivHelt(fd, data, n) && ::fsync(fd) == 0;
     if (!(::close(fd) == 0 && skrivet)) {
         ::unlink(tmp.c_str());
         return {};
     }
+    return tmp;
+}
+
+// The folder's names on the disk. A file system that cannot flush a folder says EINVAL and
+// keeps its names its own way.
+bool flushaMapp(const std::string& mapp)
+{
+    const int d = ::open(mapp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool flushad = d >= 0 && (::fsync(d) == 0 || errno == EINVAL);
+    if (d >= 0)
+        ::close(d);
+    return flushad;
+}
+
+} // namespace
+
+File sparaNy(const File& dir, const String& prefix, const String& slut, const void* data, size_t n)
+{
+    const std::string bas = dir.getFullPathName().toStdString() + "/";
+    const std::string tmp = tillfallig(bas, "spara", data, n);
+    if (tmp.empty())
+        return {};
 
     // Each refusal is a name another writer has just taken, so the next lookup moves past it.
     for (int forsok = 0; forsok < 100000; ++forsok) {
@@ -222,14 +242,9 @@ File sparaNy(const File& dir, const String& prefix, const String& slut, const vo
         const std::string namn = f.getFullPathName().toStdString();
         const int fel = sattPaPlats(tmp, namn);
         if (fel == 0) {
-            // And the name itself on the disk. A file system that cannot flush a folder says
-            // EINVAL and keeps its names its own way; any other failure is no save, and the
-            // file this save put there goes again.
-            const int d = ::open(bas.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const bool flushad = d >= 0 && (::fsync(d) == 0 || errno == EINVAL);
-            if (d >= 0)
-                ::close(d);
-            if (flushad)
+            // And the name itself on the disk; failing that, this is no save, and the file it
+            // put there goes again.
+            if (flushaMapp(bas))
                 return f;
             ::unlink(namn.c_str());
             return {};
@@ -246,35 +261,16 @@ bool ersatt(const File& f, const void* data, size_t n)
     const File dir = f.getParentDirectory();
     if (f == File() || dir == f)
         return false;
-    const std::string mal = f.getFullPathName().toStdString();
-    const std::string mapp = dir.getFullPathName().toStdString();
-    std::string tmp;
-    int fd = -1;
-    for (int forsok = 0; forsok < 100 && fd < 0; ++forsok) {
-        char namn[48];
-        std::snprintf(namn, sizeof namn, "/.ersatt-%d-%016llx.tmp", int(::getpid()),
-                      static_cast<unsigned long long>(Random::getSystemRandom().nextInt64()));
-        tmp = mapp + namn;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
+    const std::string mapp = dir.getFullPathName().toStdString() + "/";
+    const std::string tmp = tillfallig(mapp, "ersatt", data, n);
+    if (tmp.empty())
         return false;
-    // On the disk before it takes the name: renamed first, a crash could leave the name on an
-    // empty file.
-    bool ok = skrivHelt(fd, data, n) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), mal.c_str()) != 0) {
+    if (::rename(tmp.c_str(), f.getFullPathName().toRawUTF8()) != 0) {
         ::unlink(tmp.c_str());
         return false;
     }
-    // The rename itself lasts once the folder is on the disk. The file is in place either way.
-    const int d = ::open(mapp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
+    // The rename lasts once the folder is on the disk; the file is in place either way.
+    flushaMapp(mapp);
     return true;
 }
 
