@@ -421,7 +421,9 @@ def sparadialoger(x):
 def ctrl_s(x, ui, efter):
     """ctrl+s with the pointer over jalv's menu bar opens jalv's own "Save State" dialog, which is
     then closed again: the host has the keyboard."""
-    x.kor("xdotool", "mousemove", "--sync", "300", "12")
+    # Right of its menus, half a bar above the UI's window.
+    g = geometri(x, ui)
+    x.kor("xdotool", "mousemove", "--sync", str(g[0] + 300), str(g[1] - 12))
     time.sleep(0.2)
     x.kor("xdotool", "key", "ctrl+s")
     dialog = []
@@ -433,7 +435,7 @@ def ctrl_s(x, ui, efter):
         f = x.fokus()
         return (f"no Save State dialog; the X input focus is on 0x{f:x}"
                 + (", in the editor's window" if x.inuti(ui, f) else ""))
-    vanta_pa(f"ctrl+s {efter}", visad, 3)
+    vanta_pa(f"ctrl+s {efter}", visad)
     for d in dialog:
         x.stang_fonster(int(d))
     vanta_pa(f"the Save State dialog of ctrl+s {efter} closed", lambda: "still shown" if sparadialoger(x) else None)
