@@ -198,6 +198,15 @@ protected:
 
     float varde(const char* id) { return proc->apvts.getRawParameterValue(id)->load(); }
 
+    // The framework's loop run until villkor() holds, for two seconds at most; what it says last.
+    template <typename F>
+    static bool bida(F villkor)
+    {
+        for (int i = 0; i < 400 && !villkor(); ++i)
+            bild::pumpa(5);
+        return villkor();
+    }
+
     void* xtst = nullptr;
     Rorelse rorelse = nullptr;
     Knapp knapp = nullptr, tangent = nullptr;
@@ -275,7 +284,7 @@ TEST_F(Fokus, AClickOnAnyControlOrPopupOfThePanelLeavesTheKeyboardWithTheHost)
     };
     for (const auto& f : fall) {
         f.gor();
-        EXPECT_TRUE(f.gjort()) << f.vad << " did not act";
+        EXPECT_TRUE(bida(f.gjort)) << f.vad << " did not act";
         EXPECT_EQ(fokus(), vard) << "after " << f.vad;
         EXPECT_EQ(Component::getCurrentlyFocusedComponent(), nullptr) << "after " << f.vad;
     }
@@ -294,15 +303,15 @@ TEST_F(Fokus, ATextFieldTakesTheKeyboardWhileTypedInAndAClickElsewhereGivesItBac
     ASSERT_TRUE(sok != nullptr && fabrik != nullptr && rubrik != nullptr);
 
     klick(*sok);
-    EXPECT_TRUE(iEditorn()) << "the X input focus is on " << fokus();
+    EXPECT_TRUE(bida([&] { return iEditorn(); })) << "the X input focus is on " << fokus();
     EXPECT_EQ(Component::getCurrentlyFocusedComponent(), sok);
     skriv("techno");
-    EXPECT_EQ(sok->getText(), "techno");
+    EXPECT_TRUE(bida([&] { return sok->getText() == "techno"; })) << sok->getText();
     EXPECT_EQ(fabrik->getNumItems(), 8);
 
     // A click on the page beside it: the host has the keyboard again, and what it types stays there.
     klick(*rubrik);
-    EXPECT_EQ(fokus(), vard);
+    EXPECT_TRUE(bida([&] { return fokus() == vard; })) << "the X input focus is on " << fokus();
     EXPECT_EQ(Component::getCurrentlyFocusedComponent(), nullptr);
     skriv("x");
     EXPECT_EQ(sok->getText(), "techno");
@@ -323,13 +332,13 @@ TEST_F(Fokus, ATextFieldTakesTheKeyboardWhileTypedInAndAClickElsewhereGivesItBac
     ASSERT_NE(ruta, nullptr);
     klick(*ruta);
     ASSERT_NE(ruta->getCurrentTextEditor(), nullptr);
-    EXPECT_TRUE(iEditorn()) << "the X input focus is on " << fokus();
+    EXPECT_TRUE(bida([&] { return iEditorn(); })) << "the X input focus is on " << fokus();
     tangentslag(XK_BackSpace);
     skriv("7");
     tangentslag(XK_Return);
-    EXPECT_EQ(knopp->getValue(), 7.0);
+    EXPECT_TRUE(bida([&] { return knopp->getValue() == 7.0; })) << knopp->getValue();
     klick(skarm(d, {640, 700}));
-    EXPECT_EQ(fokus(), vard);
+    EXPECT_TRUE(bida([&] { return fokus() == vard; })) << "the X input focus is on " << fokus();
     EXPECT_EQ(Component::getCurrentlyFocusedComponent(), nullptr);
 }
 
