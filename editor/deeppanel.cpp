@@ -1,5 +1,6 @@
 #include "editor/deeppanel.h"
 
+#include "editor/fokus.h"
 #include "editor/sprak.h"
 #include "editor/tele.h"
 #include "plugin/processor.h"
@@ -67,6 +68,8 @@ void DeepPanel::show(int p)
         byggSida(p);
     else if (p == 7)
         library();
+    // Only the page's text fields take the keyboard.
+    fokus::ingenKlickfokus(*this);
     repaint();
 }
 

@@ -101,7 +101,11 @@ bool TvinneEditor::franVarden(juce::Rectangle<int> mal) const
 
 void TvinneEditor::parentSizeChanged() { sattMinstaStorlek(); }
 
-void TvinneEditor::parentHierarchyChanged() { sattMinstaStorlek(); }
+void TvinneEditor::parentHierarchyChanged()
+{
+    sattMinstaStorlek();
+    fokusvakt.fonsterBytt();
+}
 
 void TvinneEditor::resized()
 {

@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/fokus.h"
 #include "editor/panel.h"
 
 class TvinneProcessor;
@@ -60,6 +61,8 @@ private:
 
     Begransare begransare;
     Horndrag horndrag;
+    // The host keeps the keyboard (editor/fokus.cpp).
+    fokus::Vakt fokusvakt{*this};
     bool egenAndring = false;
     bool ready = false;
 

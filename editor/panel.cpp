@@ -1,5 +1,6 @@
 #include "editor/panel.h"
 
+#include "editor/fokus.h"
 #include "editor/palett.h"
 #include "editor/vardetexter.h"
 #include "plugin/processor.h"
@@ -312,6 +313,8 @@ TvinnePanel::TvinnePanel(TvinneProcessor& processor) : proc(processor), deepPane
     handlingar();
 
     addChildComponent(aboutOverlay);
+    // A click plays the panel and leaves the keyboard with the host.
+    fokus::ingenKlickfokus(*this);
 
     setSize(kBredd, kHojd);
     // The face covers the whole panel, so nothing behind it need be drawn.

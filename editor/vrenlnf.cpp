@@ -51,8 +51,9 @@ void VrenLnF::drawComboBox(Graphics& g, int width, int height, bool, int, int, i
     g.setColour(C::raised);
     g.fillRoundedRectangle(r, 4.0f);
 
-    // The focus may sit on the box's own label editor or popup, not only on the box.
-    g.setColour(box.hasKeyboardFocus(true) ? C::sodium : C::line2);
+    // The focus may sit on the box's own label editor, not only on the box; and a box leaves the
+    // keyboard with the host, so its open popup lights it as the focus did.
+    g.setColour(box.hasKeyboardFocus(true) || box.isPopupActive() ? C::sodium : C::line2);
     g.drawRoundedRectangle(r, 4.0f, 1.0f);
 
     const float w = float(width), h2 = float(height) / 2.0f;

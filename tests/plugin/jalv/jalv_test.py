@@ -2,7 +2,9 @@
 """The plug-in in a real host: jalv.gtk3 opens the editor under an X server and a JACK server of
 this test's own, the JACK transport runs the sequence for a while, the editor's corner and the
 host's window resize it both ways, the window is closed as a user closes it, and jalv has to
-exit cleanly.
+exit cleanly. With --prov tangentbord the transport and the sizes give way to the keyboard:
+jalv's own shortcut still works after clicks in the panel, and a text field of the editor takes
+the keys typed into it and hands the keyboard back.
 
 Everything the test starts gets SIGTERM when the test dies, however it dies (PR_SET_PDEATHSIG),
 so that a timeout of CTest leaves no X or JACK server behind.
@@ -124,16 +126,45 @@ class Display:
     def bild(self, w):
         return las_xwd(self.kor("xwd", "-silent", "-id", hex(w)))
 
-    def stang_fonster(self, w):
-        """What a window manager sends when the user closes the window: WM_DELETE_WINDOW."""
+    @staticmethod
+    def _x11():
         x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
         x11.XOpenDisplay.restype = ctypes.c_void_p
         x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
         x11.XInternAtom.restype = ctypes.c_ulong
         x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
         x11.XFlush.argtypes = [ctypes.c_void_p]
         x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        return x11
+
+    def fokus(self):
+        """The window holding the X input focus: its id, or 0 for None and 1 for PointerRoot."""
+        x11 = self._x11()
+        d = x11.XOpenDisplay(self.namn.encode())
+        if not d:
+            raise Fel(f"cannot open display {self.namn}")
+        w, r = ctypes.c_ulong(), ctypes.c_int()
+        x11.XGetInputFocus(d, ctypes.byref(w), ctypes.byref(r))
+        x11.XCloseDisplay(d)
+        return w.value
+
+    def inuti(self, w, f):
+        """Whether window f is w or one of its descendants."""
+        trad = self.trad()
+        for i, (djup, v, *_) in enumerate(trad):
+            if v == w:
+                for j in range(i, len(trad)):
+                    if j > i and trad[j][0] <= djup:
+                        break
+                    if trad[j][1] == f:
+                        return True
+        return False
+
+    def stang_fonster(self, w):
+        """What a window manager sends when the user closes the window: WM_DELETE_WINDOW."""
+        x11 = self._x11()
 
         class KlientMeddelande(ctypes.Structure):
             _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
@@ -297,6 +328,32 @@ def panel_overst(x, ui, b):
     return "; ".join(fel) if fel else None
 
 
+def transporten(x, styr, jalv, ui, skala):
+    """The transport rolls: the step LEDs of row A follow the sequence."""
+    styr.spela()
+    steg = []
+    slut = time.monotonic() + 2.5
+    while time.monotonic() < slut:
+        px, _, _ = x.bild(ui)
+        lysande, okanda = lysande_steg(px, skala)
+        if okanda:
+            raise Fel(f"row A LEDs in neither colour: {okanda}")
+        if len(lysande) > 1:
+            raise Fel(f"more than one row A LED lit: {lysande}")
+        if lysande and (not steg or steg[-1] != lysande[0]):
+            steg.append(lysande[0])
+        time.sleep(0.05)
+    styr.stoppa()
+    print(f"row A LED while the transport rolled: {steg}")
+    if len(set(steg)) < 3:
+        raise Fel(f"the sequence did not run with the transport (lit steps seen: {steg})")
+    # Forward only, a few steps at most between two pictures.
+    if any(not 1 <= (e - f) % 12 <= 5 for f, e in zip(steg, steg[1:])):
+        raise Fel(f"the lit step did not move forward (lit steps seen: {steg})")
+    if jalv.poll() is not None:
+        raise Fel(f"jalv.gtk3 exited ({jalv.returncode}) while the transport rolled")
+
+
 def storlekar(x, a, topp, bredd, hojd, sparmapp):
     """The editor's corner dragged outward and back, then the host's window sized from outside:
     the host's window follows the corner both ways, and the panel, scaled to the UI window's
@@ -355,6 +412,101 @@ def storlekar(x, a, topp, bredd, hojd, sparmapp):
         raise Fel(f"the saved scale {sparad} is not 1.5 after the host's window went beyond the largest panel")
 
 
+def sparadialoger(x):
+    # xdotool search fails while no window has the name.
+    return subprocess.run(["xdotool", "search", "--name", "^Save State$"], env=x.env, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout.split()
+
+
+def ctrl_s(x, ui, efter):
+    """ctrl+s with the pointer over jalv's menu bar opens jalv's own "Save State" dialog, which is
+    then closed again: the host has the keyboard."""
+    # Right of its menus, half a bar above the UI's window.
+    g = geometri(x, ui)
+    x.kor("xdotool", "mousemove", "--sync", str(g[0] + 300), str(g[1] - 12))
+    time.sleep(0.2)
+    x.kor("xdotool", "key", "ctrl+s")
+    dialog = []
+
+    def visad():
+        dialog[:] = sparadialoger(x)
+        if dialog:
+            return None
+        f = x.fokus()
+        return (f"no Save State dialog; the X input focus is on 0x{f:x}"
+                + (", in the editor's window" if x.inuti(ui, f) else ""))
+    vanta_pa(f"ctrl+s {efter}", visad)
+    for d in dialog:
+        x.stang_fonster(int(d))
+    vanta_pa(f"the Save State dialog of ctrl+s {efter} closed", lambda: "still shown" if sparadialoger(x) else None)
+    print(f"ctrl+s {efter}: jalv's Save State dialog")
+
+
+def tangentbord(x, ui, bankmapp):
+    """The host keeps the keyboard whatever is clicked in the panel, a popup of the panel's
+    included; a text field takes it while it is typed in, and a click elsewhere in the panel gives
+    it back."""
+    def klick(px, py):
+        g = geometri(x, ui)
+        s = g[2] / PANEL_W
+        x.kor("xdotool", "mousemove", "--sync", str(g[0] + round(px * s)), str(g[1] + round(py * s)), "click", "1")
+        time.sleep(0.3)
+
+    def kvar(fore, vad):
+        f = x.fokus()
+        if f != fore:
+            raise Fel(f"{vad} moved the X input focus from 0x{fore:x} to 0x{f:x}"
+                      + (", into the editor's window" if x.inuti(ui, f) else ""))
+
+    ctrl_s(x, ui, "with nothing in the panel clicked")
+    # Step switch 1 and START / STOP, at their centres on the panel.
+    for namn, var in (("step switch 1", (361, 72)), ("START / STOP", (74, 262))):
+        fore = x.fokus()
+        klick(*var)
+        kvar(fore, f"a click on {namn}")
+        ctrl_s(x, ui, f"after a click on {namn}")
+
+    # The clock source box (C OUT) and the third item of its popup (B OUT).
+    fore, bild_fore = x.fokus(), x.bild(ui)[0]
+    fonster_fore = {w for _, w, *_ in x.trad()}
+    klick(79, 704)
+    meny = []
+
+    def oppen():
+        meny[:] = [t[1] for t in x.trad() if t[1] not in fonster_fore and t[4] > 40 and t[5] > 40 and x.synlig(t[1])]
+        return None if meny else "no popup shown"
+    vanta_pa("the clock source box's popup", oppen)
+    g = geometri(x, meny[0])
+    x.kor("xdotool", "mousemove", "--sync", str(g[0] + g[2] // 2), str(g[1] + g[3] * 5 // 8), "click", "1")
+    vanta_pa("the popup closed", lambda: "still shown" if any(w == meny[0] for _, w, *_ in x.trad()) else None)
+    time.sleep(0.3)
+    s = geometri(x, ui)[2] / PANEL_W
+    px = x.bild(ui)[0]
+    if all(px(int(bx * s), int(by * s)) == bild_fore(int(bx * s), int(by * s))
+           for bx in range(30, 110) for by in range(698, 712)):
+        raise Fel("the clock source box shows what it showed before an item of its popup was chosen")
+    kvar(fore, "choosing an item of the clock source box's popup")
+    ctrl_s(x, ui, "after choosing an item of the clock source box's popup")
+
+    # The bank page (BANK in the header): a name typed into its name field saves a patch of
+    # that name with "Spara ny", and that click hands the keyboard back.
+    klick(1090, 25)
+    klick(490, 421)
+    vanta_pa("the name field clicked", lambda: None if x.inuti(ui, x.fokus()) else
+             f"the X input focus is on 0x{x.fokus():x}, not in the editor's window")
+    x.kor("xdotool", "type", "--delay", "20", "fokusprov")
+    time.sleep(0.3)
+    klick(990, 421)
+    fil = os.path.join(bankmapp, "fokusprov.tvinne")
+    vanta_pa("the patch saved under the typed name", lambda: None if os.path.isfile(fil) else
+             f"no {fil}; the bank holds {os.listdir(bankmapp) if os.path.isdir(bankmapp) else 'nothing'}")
+    print(f"typed into the name field and saved: {os.path.basename(fil)}")
+    if x.inuti(ui, x.fokus()):
+        raise Fel(f"the X input focus stays in the editor's window (0x{x.fokus():x}) after a click on Spara ny")
+    ctrl_s(x, ui, "after typing in the name field and a click on Spara ny")
+    klick(1090, 25)
+
+
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 
 
@@ -367,9 +519,7 @@ def sparad_skala(x, topp, mapp):
     dialog = []
 
     def visad():
-        # xdotool search fails while no window has the name.
-        dialog[:] = subprocess.run(["xdotool", "search", "--name", "^Save State$"], env=x.env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+        dialog[:] = sparadialoger(x)
         return None if dialog else "not shown"
     vanta_pa("jalv's Save State dialog", visad)
     d = dialog[0].decode()
@@ -401,6 +551,8 @@ def main():
     ap.add_argument("--title", default="TVINNE")
     ap.add_argument("--size", default="1096x663", help="the editor's opening size")
     ap.add_argument("--keep", action="store_true", help="keep the work folder (logs, pictures)")
+    ap.add_argument("--prov", choices=("fonster", "tangentbord"), default="fonster",
+                    help="fonster: the transport and the sizes; tangentbord: where the keyboard goes")
     a = ap.parse_args()
     bredd, hojd = (int(v) for v in a.size.split("x"))
     skala = bredd / PANEL_W
@@ -538,31 +690,11 @@ def kor(a, rot, procs, bredd, hojd, skala):
         raise Fel("jalv did not choose the plug-in's own UI")
     print(f"editor shown: {ui[4]}x{ui[5]} in jalv's {topp[1]}x{topp[2]} window")
 
-    # The transport rolls: the step LEDs of row A follow the sequence.
-    styr.spela()
-    steg = []
-    slut = time.monotonic() + 2.5
-    while time.monotonic() < slut:
-        px, _, _ = x.bild(ui[1])
-        lysande, okanda = lysande_steg(px, skala)
-        if okanda:
-            raise Fel(f"row A LEDs in neither colour: {okanda}")
-        if len(lysande) > 1:
-            raise Fel(f"more than one row A LED lit: {lysande}")
-        if lysande and (not steg or steg[-1] != lysande[0]):
-            steg.append(lysande[0])
-        time.sleep(0.05)
-    styr.stoppa()
-    print(f"row A LED while the transport rolled: {steg}")
-    if len(set(steg)) < 3:
-        raise Fel(f"the sequence did not run with the transport (lit steps seen: {steg})")
-    # Forward only, a few steps at most between two pictures.
-    if any(not 1 <= (e - f) % 12 <= 5 for f, e in zip(steg, steg[1:])):
-        raise Fel(f"the lit step did not move forward (lit steps seen: {steg})")
-    if jalv.poll() is not None:
-        raise Fel(f"jalv.gtk3 exited ({jalv.returncode}) while the transport rolled")
-
-    storlekar(x, a, topp, bredd, hojd, os.path.join(rot, "sparat"))
+    if a.prov == "tangentbord":
+        tangentbord(x, ui[1], os.path.join(hem, ".config", "Quarnvik", "TVINNE", "Bank"))
+    else:
+        transporten(x, styr, jalv, ui[1], skala)
+        storlekar(x, a, topp, bredd, hojd, os.path.join(rot, "sparat"))
 
     # Closed as a user closes it; jalv has to take the editor down and leave cleanly.
     x.stang_fonster(topp[0])
