@@ -260,14 +260,16 @@ if(NOT TVINNE_SANITIZE)
   add_test(NAME JalvHost.ShowsTheEditorFollowsTheTransportResizesBothWaysAndClosesCleanly
     COMMAND ${TVINNE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/plugin/jalv/jalv_test.py --lv2-dir ${TVINNE_LV2_DIR}
     --uri ${TVINNE_LV2URI})
+  # One real host at a time: each brings an X server, a JACK server and GTK up, and two at once
+  # beside the rest of the suite leave the drags too little of the machine.
   set_tests_properties(JalvHost.ShowsTheEditorFollowsTheTransportResizesBothWaysAndClosesCleanly PROPERTIES
-    LABELS "plugin;editor" TIMEOUT 90 ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
+    LABELS "plugin;editor" TIMEOUT 90 RESOURCE_LOCK jalv ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
   # The same host, with its own keyboard shortcut after clicks in the panel and a text field typed in.
   add_test(NAME JalvHost.KeepsTheKeyboardAfterClicksInThePanelAndGetsItBackFromATextField
     COMMAND ${TVINNE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/plugin/jalv/jalv_test.py --lv2-dir ${TVINNE_LV2_DIR}
     --uri ${TVINNE_LV2URI} --prov tangentbord)
   set_tests_properties(JalvHost.KeepsTheKeyboardAfterClicksInThePanelAndGetsItBackFromATextField PROPERTIES
-    LABELS "plugin;editor" TIMEOUT 90 ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
+    LABELS "plugin;editor" TIMEOUT 90 RESOURCE_LOCK jalv ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/testtmp")
 endif()
 
 # ---- the state fuzzer (clang with libFuzzer; see tests/fuzz) ----

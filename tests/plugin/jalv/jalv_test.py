@@ -388,9 +388,10 @@ def storlekar(x, a, topp, bredd, hojd, sparmapp):
             if (t[2] - u[2], t[3] - u[3]) != kant:
                 return f"jalv's window {t[2]}x{t[3]} does not fit the UI's {u[2]}x{u[3]}"
             return None
-        vanta_pa(f"after a corner drag by {dx}, {dy}", foljer)
+        # The host runs the UI from its idle calls: on a loaded machine a drag takes a while.
+        vanta_pa(f"after a corner drag by {dx}, {dy}", foljer, 15)
         u = geometri(x, ui_fonster())
-        vanta_pa(f"after a corner drag by {dx}, {dy}", lambda: panel_i(ui_fonster(), u[2]))
+        vanta_pa(f"after a corner drag by {dx}, {dy}", lambda: panel_i(ui_fonster(), u[2]), 15)
         print(f"corner dragged by {dx}, {dy}: UI {u[2]}x{u[3]}, jalv {geometri(x, topp[0])[2:]}")
     if abs(u[2] - bredd) > 4 or abs(u[3] - hojd) > 4:
         raise Fel(f"the corner dragged out and back leaves the UI at {u[2]}x{u[3]}, not about {bredd}x{hojd}")
