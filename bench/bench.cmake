@@ -57,7 +57,7 @@ target_link_libraries(tvinne_golv
 # The same room on the output atom port as TVINNE declares.
 add_custom_command(TARGET tvinne_golv_LV2 POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DTTL=$<TARGET_FILE_DIR:tvinne_golv_LV2>/dsp.ttl -DBYTES=${TVINNE_ATOM_UT}
-          -P ${CMAKE_SOURCE_DIR}/plugin/atombuffert.cmake
+          -P ${CMAKE_SOURCE_DIR}/plugin/lv2/atombuffert.cmake
   VERBATIM)
 
 add_executable(tvinne_bench_plugin ${CMAKE_SOURCE_DIR}/bench/bench_plugin.cpp)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/deeppanel.h"
-#include "plugin/filer.h"
+#include "plugin/files/filer.h"
 #include "plugin/processor.h"
 
 using namespace juce;

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "plugin/capture.h"
-#include "plugin/filer.h"
+#include "plugin/block/capture.h"
+#include "plugin/files/filer.h"
 
 using namespace juce;
 

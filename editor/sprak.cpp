@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/filer.h"
-#include "plugin/tillstandstext.h"
+#include "plugin/files/filer.h"
+#include "plugin/state/tillstandstext.h"
 
 using namespace juce;
 

@@ -3,7 +3,7 @@
 
 #include "engine/deepspec.h"
 #include "plugin/processor.h"
-#include "plugin/vardetext.h"
+#include "plugin/parametertexter.h"
 
 namespace {
 

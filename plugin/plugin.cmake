@@ -23,24 +23,28 @@ juce_add_plugin(tvinne
   VERSION 2.1.0
   COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# The processor, room by room: its shell, parameters and hand-off timer at the top; the block
+# driver's stages and the inputs they read (block/); the saved state, memories and programs
+# (state/); the file layer the editor shares (files/). The LV2 entry (lv2/) goes into the
+# bundle's own target below.
 target_sources(tvinne PRIVATE
   ${CMAKE_SOURCE_DIR}/plugin/processor.cpp
   ${CMAKE_SOURCE_DIR}/plugin/layout.cpp
   ${CMAKE_SOURCE_DIR}/plugin/parametrar.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/program.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/capture.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/capture_fil.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/ports.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/minne.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/tillstand.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/tillstandsxml.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/nav.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/filer.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/block.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/midiin.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/transport.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/timer.cpp)
+  ${CMAKE_SOURCE_DIR}/plugin/timer.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/block/block.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/block/midiin.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/block/transport.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/block/nav.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/block/ports.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/block/capture.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/block/capture_fil.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/state/tillstand.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/state/tillstandstext.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/state/tillstandsxml.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/state/minne.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/state/program.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/files/filer.cpp)
 
 # The editor: one file per widget, the palette, the drawing helpers and the language layer.
 file(GLOB TVINNE_EDITOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editor/*.cpp)
@@ -65,17 +69,17 @@ target_link_libraries(tvinne
   PUBLIC
     juce::juce_recommended_config_flags)
 
-# The bundle's lv2_descriptor and lv2ui_descriptor are our own (plugin/lv2ingang.cpp): they
+# The bundle's lv2_descriptor and lv2ui_descriptor are our own (plugin/lv2/ingang.cpp): they
 # check a saved state's Base64 text before the framework's decoder sizes a block from it, tell
 # the host when a state was not taken, hand the framework each block's input sequence without
-# values no parameter can take and with one consistent song position (plugin/lv2sekvens.cpp),
+# values no parameter can take and with one consistent song position (plugin/lv2/sekvens.cpp),
 # carry the framework's instance in a handle of ours, and limit the host's UI scale. The
 # framework's wrapper is built unchanged under other names behind them, here and wherever else
 # it is compiled.
 get_target_property(TVINNE_JUCE_MODULER juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set_source_files_properties(${TVINNE_JUCE_MODULER}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
   PROPERTIES COMPILE_DEFINITIONS "lv2_descriptor=tvinne_juce_lv2_descriptor;lv2ui_descriptor=tvinne_juce_lv2ui_descriptor")
-target_sources(tvinne_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp ${CMAKE_SOURCE_DIR}/plugin/lv2sekvens.cpp)
+target_sources(tvinne_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2/ingang.cpp ${CMAKE_SOURCE_DIR}/plugin/lv2/sekvens.cpp)
 
 # The framework declares room on the output atom port for an echo of every parameter and 8 KiB
 # besides (about 1300 MIDI events) and drops what does not fit. A block may send up to 1900
@@ -84,9 +88,9 @@ target_sources(tvinne_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp ${CMA
 math(EXPR TVINNE_ATOM_UT "320 * 72 + 8192 + 2112 * 24")
 add_custom_command(TARGET tvinne_LV2 POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DTTL=$<TARGET_FILE_DIR:tvinne_LV2>/dsp.ttl -DBYTES=${TVINNE_ATOM_UT}
-          -P ${CMAKE_SOURCE_DIR}/plugin/atombuffert.cmake
+          -P ${CMAKE_SOURCE_DIR}/plugin/lv2/atombuffert.cmake
   COMMAND ${CMAKE_COMMAND} -DTTL=$<TARGET_FILE_DIR:tvinne_LV2>/dsp.ttl
-          -P ${CMAKE_SOURCE_DIR}/plugin/beskrivning.cmake
+          -P ${CMAKE_SOURCE_DIR}/plugin/lv2/beskrivning.cmake
   VERBATIM)
 
 # ---- the headless lilv host: a library for the tests and a command-line player ----
@@ -202,11 +206,11 @@ file(GLOB TVINNE_PLUGIN_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/p
 target_sources(tvinne_plugin_unit_tests PRIVATE
   ${TVINNE_PLUGIN_UNIT_TESTS}
   ${CMAKE_SOURCE_DIR}/tests/testmain.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/capture.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/capture_fil.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/nav.cpp
-  ${CMAKE_SOURCE_DIR}/plugin/filer.cpp)
+  ${CMAKE_SOURCE_DIR}/plugin/block/capture.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/block/capture_fil.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/state/tillstandstext.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/block/nav.cpp
+  ${CMAKE_SOURCE_DIR}/plugin/files/filer.cpp)
 target_include_directories(tvinne_plugin_unit_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(tvinne_plugin_unit_tests PRIVATE
   JUCE_WEB_BROWSER=0
@@ -282,12 +286,12 @@ if(TVINNE_FUZZ)
   # million counters read after each input, they cost more than the restore.
   get_target_property(TVINNE_EGNA tvinne SOURCES)
   list(FILTER TVINNE_EGNA INCLUDE REGEX "^${CMAKE_SOURCE_DIR}/")
-  set_source_files_properties(${TVINNE_EGNA} ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/lv2sekvens.cpp PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+  set_source_files_properties(${TVINNE_EGNA} ${CMAKE_SOURCE_DIR}/plugin/lv2/ingang.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/lv2/sekvens.cpp PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
   # The checks of a string and a document before the framework sees them compare every byte
   # with a constant; traced, those compares cost a seventh of the restore and teach the mutator
   # nothing the dictionary does not give it.
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/plugin/tillstandstext.cpp
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/plugin/state/tillstandstext.cpp
     PROPERTIES COMPILE_OPTIONS "-fsanitize=fuzzer-no-link;-fno-sanitize-coverage=trace-cmp")
   set_source_files_properties(
     ${TVINNE_JUCE_MODULER}/juce_core/juce_core.cpp
@@ -298,7 +302,7 @@ if(TVINNE_FUZZ)
   # The fuzzer is a host of its own: the framework's LV2 wrapper and our entry point are built
   # into it, and the processor the wrapper creates is caught on its way out of the factory.
   add_executable(tvinne_state_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/tillstand_fuzz.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/lv2ingang.cpp ${CMAKE_SOURCE_DIR}/plugin/lv2sekvens.cpp)
+    ${CMAKE_SOURCE_DIR}/plugin/lv2/ingang.cpp ${CMAKE_SOURCE_DIR}/plugin/lv2/sekvens.cpp)
   tvinne_med_processorn(tvinne_state_fuzz)
   target_link_libraries(tvinne_state_fuzz PRIVATE juce::juce_audio_plugin_client_LV2)
   target_link_options(tvinne_state_fuzz PRIVATE -fsanitize=fuzzer -Wl,--wrap=_Z18createPluginFilterv)

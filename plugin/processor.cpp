@@ -6,7 +6,7 @@
 #include "editor/fonster.h"
 #include "plugin/buslayout.h"
 #include "plugin/deepspec.h"
-#include "plugin/tillstandsutfall.h"
+#include "plugin/state/tillstandsutfall.h"
 #include "presets/preset.h"
 
 TvinneProcessor::TvinneProcessor()

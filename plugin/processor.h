@@ -16,14 +16,14 @@
 #include "engine/motor.h"
 #include "engine/panel.h"
 #include "engine/performance.h"
-#include "plugin/andringar.h"
-#include "plugin/block.h"
-#include "plugin/capture.h"
+#include "plugin/block/andringar.h"
+#include "plugin/block/block.h"
+#include "plugin/block/capture.h"
 #include "plugin/meddelandestopp.h"
-#include "plugin/nav.h"
+#include "plugin/block/nav.h"
 #include "plugin/parametrar.h"
-#include "plugin/ports.h"
-#include "plugin/skala.h"
+#include "plugin/block/ports.h"
+#include "plugin/state/skala.h"
 
 class TvinneProcessor : public juce::AudioProcessor, private juce::Timer {
 public:
@@ -49,7 +49,7 @@ public:
     const juce::String getProgramName(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
     void getStateInformation(juce::MemoryBlock& dest) override;
-    // lasTillstand, with the answer left for the LV2 entry (plugin/tillstandsutfall.h).
+    // lasTillstand, with the answer left for the LV2 entry (plugin/state/tillstandsutfall.h).
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
@@ -66,7 +66,7 @@ public:
 
     // Restores from a state chunk, as setStateInformation does, and says whether it took it:
     // false when it refused the chunk, and then nothing changed. Also recorded for this thread
-    // (plugin/tillstandsutfall.h).
+    // (plugin/state/tillstandsutfall.h).
     bool lasTillstand(const void* data, int sizeInBytes);
 
     // Memory slot 0..7 (A..H) from the current parameters, length 1..12 steps; anything else
@@ -134,7 +134,7 @@ public:
     SenastePosition senastePos;
     // Silence of the longest block, lent to the host's audio buffer (block.cpp).
     juce::AudioBuffer<float> tystnad;
-    // Where the editor's scale comes from and its value (plugin/skala.h).
+    // Where the editor's scale comes from and its value (plugin/state/skala.h).
     skala::Ord editorSkala;
 
 private:

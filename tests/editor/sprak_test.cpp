@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 
 #include "editor/sprak.h"
-#include "plugin/filer.h"
+#include "plugin/files/filer.h"
 #include "tests/miljovakt.h"
 #include "tests/editor/bild.h"
 #include "tests/kommalocale.h"

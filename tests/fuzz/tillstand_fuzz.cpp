@@ -45,7 +45,7 @@
 #include <lv2/urid/urid.h>
 
 #include "plugin/processor.h"
-#include "plugin/tillstandstext.h"
+#include "plugin/state/tillstandstext.h"
 
 namespace {
 

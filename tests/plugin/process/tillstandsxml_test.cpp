@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "plugin/tillstandsxml.h"
+#include "plugin/state/tillstandsxml.h"
 #include "tests/plugin/process/processorn.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "plugin/tillstandstext.h"
+#include "plugin/state/tillstandstext.h"
 
 namespace {
 

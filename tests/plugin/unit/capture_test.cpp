@@ -17,7 +17,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "plugin/capture.h"
+#include "plugin/block/capture.h"
 
 namespace {
 

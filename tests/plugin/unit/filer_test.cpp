@@ -23,8 +23,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "plugin/filer.h"
-#include "plugin/nav.h"
+#include "plugin/files/filer.h"
+#include "plugin/block/nav.h"
 #include "tests/miljovakt.h"
 
 using namespace juce;

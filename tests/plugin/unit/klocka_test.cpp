@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "plugin/klocka.h"
+#include "plugin/block/klocka.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "plugin/nav.h"
+#include "plugin/block/nav.h"
 #include "tests/miljovakt.h"
 #include "tests/plugin/unit/navskrivare.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/tillstandstext.h"
+#include "plugin/state/tillstandstext.h"
 #include "tests/kommalocale.h"
 
 namespace {

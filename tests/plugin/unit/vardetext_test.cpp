@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/vardetext.h"
+#include "plugin/parametertexter.h"
 #include "tests/kommalocale.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "plugin/lv2sekvens.h"
+#include "plugin/lv2/sekvens.h"
 
 #include <algorithm>
 #include <cfloat>

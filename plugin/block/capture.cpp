@@ -1,6 +1,6 @@
 // The ring's file image: format 0, one track, 960 ticks per quarter note.
 
-#include "plugin/capture.h"
+#include "plugin/block/capture.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Writing the capture's file image to disk.
 
-#include "plugin/capture.h"
+#include "plugin/block/capture.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
-#include "plugin/ports.h"
+#include "plugin/block/ports.h"
 
-#include "plugin/klocka.h"
+#include "plugin/block/klocka.h"
 
 TvinnePorts::TvinnePorts() : juce::Thread("Tvinne clock") {}
 

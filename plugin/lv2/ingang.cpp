@@ -26,9 +26,9 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include "plugin/lv2sekvens.h"
-#include "plugin/tillstandstext.h"
-#include "plugin/tillstandsutfall.h"
+#include "plugin/lv2/sekvens.h"
+#include "plugin/state/tillstandstext.h"
+#include "plugin/state/tillstandsutfall.h"
 
 extern "C" const LV2_Descriptor* tvinne_juce_lv2_descriptor(uint32_t index);
 extern "C" const LV2UI_Descriptor* tvinne_juce_lv2ui_descriptor(uint32_t index);

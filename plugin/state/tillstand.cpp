@@ -9,9 +9,9 @@
 
 #include "engine/deepspec.h"
 #include "plugin/processor.h"
-#include "plugin/tillstandstext.h"
-#include "plugin/tillstandsutfall.h"
-#include "plugin/tillstandsxml.h"
+#include "plugin/state/tillstandstext.h"
+#include "plugin/state/tillstandsutfall.h"
+#include "plugin/state/tillstandsxml.h"
 #include "presets/preset.h"
 
 namespace {

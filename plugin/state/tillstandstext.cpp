@@ -1,7 +1,7 @@
 // Memory and learn-map texts, written and read without the C library's locale, and the
 // pre-check of a state's XML.
 
-#include "plugin/tillstandstext.h"
+#include "plugin/state/tillstandstext.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "plugin/tillstandsxml.h"
+#include "plugin/state/tillstandsxml.h"
 
 #include <array>
 #include <string_view>

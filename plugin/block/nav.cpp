@@ -1,7 +1,7 @@
 // The song-section follower: opening or creating "nav.map", reading it on the reader thread,
 // and following its writer block by block.
 
-#include "plugin/nav.h"
+#include "plugin/block/nav.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "engine/deepspec.h"
-#include "plugin/filer.h"
+#include "plugin/files/filer.h"
 
 namespace tvinne::nav {
 

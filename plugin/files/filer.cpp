@@ -1,7 +1,7 @@
 // The file layer: bounded reads, checked names, the configuration folder, the no-replace save and
 // the whole replace.
 
-#include "plugin/filer.h"
+#include "plugin/files/filer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "plugin/tillstandstext.h"
+#include "plugin/state/tillstandstext.h"
 
 using namespace juce;
 
