@@ -1,16 +1,9 @@
 #include "editor/fonster.h"
 
-#include <cfenv>
 #include <cmath>
 
+#include "plugin/avrundning.h"
 #include "plugin/processor.h"
-
-namespace {
-
-// Nearest integer, halves to even (the default rounding mode).
-int narmast(float v) { return int(std::nearbyint(v)); }
-
-} // namespace
 
 TvinneEditor::TvinneEditor(TvinneProcessor& processor)
     : juce::AudioProcessorEditor(processor), proc(processor), frontPanel(processor), begransare(*this)
@@ -70,7 +63,7 @@ juce::Point<int> TvinneEditor::oppningsStorlek(std::optional<float> skala)
         return {kMaxBredd, kMaxHojd};
     const float b = float(TvinnePanel::kBredd) * s;
     const float h = float(TvinnePanel::kHojd) * s;
-    return {narmast(b), narmast(h)};
+    return {int(tvinne::jamn(b)), int(tvinne::jamn(h))};
 }
 
 void TvinneEditor::paint(juce::Graphics& g)

@@ -310,7 +310,7 @@ TvinnePanel::TvinnePanel(TvinneProcessor& processor) : proc(processor), deepPane
     enkelDjupButton.setBounds(798, 9, 100, 32);
     addAndMakeVisible(bankButton);
     bankButton.setBounds(1060, 9, 60, 32);
-    handlingar();
+    aktioner();
 
     addChildComponent(aboutOverlay);
     // A click plays the panel and leaves the keyboard with the host.

@@ -100,9 +100,7 @@ public:
     static constexpr int kBankSida = 7;
 
 private:
-    // Click handlers of the controls (panelhandlingar.cpp).
-    void handlingar();
-    // The transport, panic, program and SLUMP handlers (panelaktioner.cpp).
+    // What the push buttons and the program box do (panelaktioner.cpp).
     void aktioner();
     void ritaKablar(juce::Graphics& g);
     // Opens the deep panel at page p, or closes it when that page already shows.

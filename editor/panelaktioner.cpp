@@ -1,5 +1,6 @@
-// The push buttons and the program box. Requests go to the audio thread as flags it takes at
-// its next block; parameter writes are one host gesture each.
+// What the panel's push buttons and its program box do: the transport, panic, program and SLUMP
+// actions, the language button and the two openers of the deep panel. Requests go to the audio
+// thread as flags it takes at its next block; parameter writes are one host gesture each.
 
 #include "editor/panel.h"
 #include "plugin/processor.h"
@@ -22,6 +23,22 @@ void TvinnePanel::aktioner()
     stepButton.onClick = [this] { proc.stepPressed.exchange(true); };
     hemButton.onClick = [this] { proc.homePressed.exchange(true); };
     panikButton.onClick = [this] { panik(); };
+    languageButton.onClick = [this] {
+        sprak::sattEngelska(sprak::laddat() ? !sprak::lage() : true);
+        texter();
+    };
+    enkelDjupButton.onClick = [this] {
+        const int p = deepPanel.page;
+        if (p >= 0 && p < DeepPanel::kFlikar)
+            djupSida = p;
+        oppnaDjup(djupSida);
+    };
+    bankButton.onClick = [this] {
+        const int p = deepPanel.page;
+        if (p >= 0 && p < DeepPanel::kFlikar)
+            djupSida = p;
+        oppnaDjup(kBankSida);
+    };
 
     presetBox.onChange = [this] {
         const int program = presetBox.getSelectedId() - 1;
@@ -60,4 +77,19 @@ void TvinnePanel::panik()
         v.exchange(-1);
     proc.learnTarget.exchange(-1);
     proc.recordCount.exchange(0);
+}
+
+void TvinnePanel::oppnaDjup(int p)
+{
+    // The settings button closes any settings page, the bank button only the bank; otherwise
+    // each switches to its own page.
+    const int visar = deepPanel.page;
+    const bool egen = p == kBankSida ? visar == kBankSida : visar >= 0 && visar < DeepPanel::kFlikar;
+    if (deepPanel.isVisible() && egen) {
+        deepPanel.setVisible(false);
+        return;
+    }
+    deepPanel.show(p);
+    deepPanel.setVisible(true);
+    deepPanel.toFront(false);
 }

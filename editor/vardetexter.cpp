@@ -4,6 +4,7 @@
 
 #include "editor/sprak.h"
 #include "engine/panel.h"
+#include "plugin/avrundning.h"
 
 using namespace juce;
 
@@ -11,8 +12,7 @@ namespace vardetext {
 
 namespace {
 
-// Nearest integer, halves to the even one.
-double jamn(double v) { return std::nearbyint(v); }
+using tvinne::jamn;
 
 // The value within the knob's range before anything converts it: a text is defined for every
 // double, and one that is no number reads as the range's lowest value, as the framework's

@@ -1,10 +1,13 @@
 #pragma once
-// Value texts of the knobs whose host text is not the framework's plain number.
+// The host's texts of the parameters whose text is not the framework's plain number (the
+// panel's own knob texts are the editor's, in vardetexter).
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
+
+#include "plugin/avrundning.h"
 
 namespace tvinne {
 
@@ -12,11 +15,7 @@ namespace tvinne {
 // rounding, which takes halves away from zero.
 inline std::string procentText(float v)
 {
-    const float x = v * 100.0f;
-    float r = std::floor(x);
-    const float rest = x - r;
-    if (rest > 0.5f || (rest == 0.5f && std::fmod(r, 2.0f) != 0.0f))
-        r += 1.0f;
+    const float r = jamn(v * 100.0f);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.0f", double(r) == 0.0 ? 0.0 : double(r));
     return buf;

@@ -9,6 +9,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "plugin/files/filer.h"
+
 bool Capture::write(const juce::File& file, double bpm) const
 {
     std::vector<uint8_t> bytes;
@@ -46,17 +48,9 @@ bool Capture::writeNew(const juce::File& file, double bpm, bool& taken) const
         taken = errno == EEXIST;
         return false;
     }
-    size_t gjort = 0;
-    while (gjort < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + gjort, bytes.size() - gjort);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        gjort += size_t(n);
-    }
+    const bool skrivet = tvinne::filer::skrivHelt(fd, bytes.data(), bytes.size());
     const bool stangd = ::close(fd) == 0;
-    if (gjort == bytes.size() && stangd)
+    if (skrivet && stangd)
         return true;
     // The name is ours (created exclusively above): a cut file would only be dragged by mistake.
     ::unlink(file.getFullPathName().toRawUTF8());

@@ -128,6 +128,20 @@ Array<File> listaFiler(const File& dir, const char* slut)
     return ut;
 }
 
+bool skrivHelt(int fd, const void* data, size_t n)
+{
+    size_t gjort = 0;
+    while (gjort < n) {
+        const ssize_t k = ::write(fd, static_cast<const char*>(data) + gjort, n - gjort);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            return false;
+        gjort += size_t(k);
+    }
+    return true;
+}
+
 namespace {
 
 // Anything at the name, a link that leads nowhere included.
@@ -158,20 +172,6 @@ File ledigt(const File& dir, const String& forslag, const String& slut)
         f = dir.getChildFile(prefix + "(" + String(nummer++) + ")" + slut);
     while (upptagen(f));
     return f;
-}
-
-bool skrivHelt(int fd, const void* data, size_t n)
-{
-    size_t gjort = 0;
-    while (gjort < n) {
-        const ssize_t k = ::write(fd, static_cast<const char*>(data) + gjort, n - gjort);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        gjort += size_t(k);
-    }
-    return true;
 }
 
 // Gives the name to its file unless something has it: 0, EEXIST, or another error.

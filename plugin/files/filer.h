@@ -57,6 +57,10 @@ juce::Array<juce::File> listaFiler(const juce::File& dir, const char* slut);
 juce::File sparaNy(const juce::File& dir, const juce::String& prefix, const juce::String& slut, const void* data,
                    size_t n);
 
+// Writes all n bytes to the open descriptor, going on after an interrupted or partial write;
+// false when the file takes no more (a full disk) or the write fails.
+bool skrivHelt(int fd, const void* data, size_t n);
+
 // Puts n bytes of data in f's place: written to a new file in f's folder and flushed to the
 // disk, then renamed over f, and the folder flushed after, so that a full disk or a crash leaves
 // the old file or the new one whole, never a cut one. A link at f is replaced, not written
