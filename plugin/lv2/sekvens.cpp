@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
 #include <lv2/time/time.h>
 
@@ -98,24 +99,21 @@ constexpr Mal kMal[kFalt] = {Mal::Hel64, Mal::Flyt, Mal::Hel64, Mal::Dubbel, Mal
 // that sends both rounds barBeat to a float, and its own beat is the more exact.
 constexpr double kSammaSlag = 1e-4;
 
-size_t pad(size_t n) noexcept { return (n + 7) & ~size_t(7); }
-
-const LV2_Atom_Property_Body* forstaEgenskap(const LV2_Atom_Object* o) noexcept
-{
-    return reinterpret_cast<const LV2_Atom_Property_Body*>(&o->body + 1);
-}
+// An event or property and its padding; the sizes here come from one sequence, so they fit the
+// atom's 32 bits.
+size_t pad(size_t n) noexcept { return lv2_atom_pad_size(uint32_t(n)); }
 
 // Calls f for each whole property of the object, in order, until f returns true where it
-// returns a bool; whether it did.
+// returns a bool; whether it did. The walk ends at a property the object does not hold whole:
+// the host's sizes are not taken on trust.
 template <typename F>
 bool varjeEgenskap(const LV2_Atom_Object* o, F&& f) noexcept
 {
-    const auto* p = reinterpret_cast<const uint8_t*>(forstaEgenskap(o));
     const auto* slut = reinterpret_cast<const uint8_t*>(&o->body) + o->atom.size;
-    while (slut - p >= ptrdiff_t(sizeof(LV2_Atom_Property_Body))) {
-        const auto* e = reinterpret_cast<const LV2_Atom_Property_Body*>(p);
-        const size_t n = sizeof(LV2_Atom_Property_Body) + size_t(e->value.size);
-        if (n > size_t(slut - p))
+    for (const LV2_Atom_Property_Body* e = lv2_atom_object_begin(&o->body);
+         !lv2_atom_object_is_end(&o->body, o->atom.size, e); e = lv2_atom_object_next(e)) {
+        const size_t kvar = size_t(slut - reinterpret_cast<const uint8_t*>(e));
+        if (kvar < sizeof(LV2_Atom_Property_Body) || e->value.size > kvar - sizeof(LV2_Atom_Property_Body))
             return false;
         if constexpr (std::is_same_v<decltype(f(e)), bool>) {
             if (f(e))
@@ -123,7 +121,6 @@ bool varjeEgenskap(const LV2_Atom_Object* o, F&& f) noexcept
         } else {
             f(e);
         }
-        p += pad(n);
     }
     return false;
 }
@@ -376,7 +373,7 @@ const LV2_Atom_Sequence* vaktad(const LV2_Atom_Sequence* in, const Urider& u, ui
 {
     if (in == nullptr || in->atom.type != u.sekvens || in->atom.size <= sizeof(LV2_Atom_Sequence_Body))
         return in;
-    const auto* start = reinterpret_cast<const uint8_t*>(&in->body + 1);
+    const auto* start = reinterpret_cast<const uint8_t*>(lv2_atom_sequence_begin(&in->body));
     const auto* slut = reinterpret_cast<const uint8_t*>(&in->body) + in->atom.size;
 
     // Looked at in place up to the first event that needs a change; most blocks have none.
