@@ -244,8 +244,7 @@ set_tests_properties(${TVINNE_PROCESS_TEST_NAMES} PROPERTIES ENVIRONMENT "${TVIN
 # any machine and the pictures do not drift; the tests fail if it is not. The program makes its
 # own HOME and TMPDIR (tests/testmiljo.h) and starts itself under xvfb-run when run directly.
 file(GLOB TVINNE_EDITOR_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/editor/*_test.cpp)
-add_executable(tvinne_editor_tests ${TVINNE_EDITOR_TESTS} ${CMAKE_SOURCE_DIR}/tests/editor/main.cpp
-  ${CMAKE_SOURCE_DIR}/tests/editor/barn.cpp)
+add_executable(tvinne_editor_tests ${TVINNE_EDITOR_TESTS} ${CMAKE_SOURCE_DIR}/tests/editor/main.cpp)
 tvinne_med_processorn(tvinne_editor_tests)
 target_link_libraries(tvinne_editor_tests PRIVATE GTest::gtest X11)
 target_compile_definitions(tvinne_editor_tests PRIVATE TVINNE_REFERENSER="${CMAKE_SOURCE_DIR}/tests/editor/ref"

@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/sprak.h"
+#include "tests/barn.h"
 
 namespace juce {
 // The framework's own step of the Linux message loop, for a test that waits on the loop.
@@ -204,7 +205,10 @@ inline juce::MouseEvent mus(juce::Component& c, juce::Point<float> p, juce::Modi
 
 // Runs one test of this binary in a process of its own with some environment variables changed
 // (an empty value removes the variable); gives its exit status.
-int barn(const std::string& filter, const std::map<std::string, std::string>& miljo);
+inline int barn(const std::string& filter, const std::map<std::string, std::string>& miljo)
+{
+    return tvtest::korBarn(filter, miljo).status;
+}
 
 // True inside a child run; the tests that only make sense there skip otherwise.
 inline bool iBarn() { return std::getenv("TVINNE_BARN") != nullptr; }

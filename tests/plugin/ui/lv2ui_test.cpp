@@ -37,6 +37,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include "tests/barn.h"
 #include "tests/host/lv2host.h"
 #include "tests/plugin/chunk.h"
 
@@ -447,47 +448,6 @@ TEST_F(Lv2Ui, OpensAndIdlesAfterTheHostSentValuesThatAreNoNumbers)
 
 namespace {
 
-// A child run of this program: one test with the environment given added, in a HOME and TMPDIR
-// of its own (tests/testmiljo.h), killed when it has not ended in time.
-struct Barn {
-    int status = -1; // the exit status; -1 for a signal
-    bool dodad = false; // killed for running out of time
-    long maxKiB = 0; // its peak resident memory
-};
-
-Barn barnkorning(const std::string& test, const std::map<std::string, std::string>& tillagg, int sekunder)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        env.emplace_back(*e);
-    for (const auto& [k, v] : tillagg)
-        env.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=" + test;
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    Barn b;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return b;
-    const auto slut = std::chrono::steady_clock::now() + std::chrono::seconds(sekunder);
-    int st = 0;
-    rusage ru{};
-    while (wait4(pid, &st, WNOHANG, &ru) == 0) {
-        if (std::chrono::steady_clock::now() > slut) {
-            kill(pid, SIGKILL);
-            wait4(pid, &st, 0, &ru);
-            b.dodad = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    b.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    b.maxKiB = ru.ru_maxrss;
-    return b;
-}
 
 // The framework's compressed form of a properties file: "CPRP" and a zlib stream of the key
 // count, then "sprak" and a value of 128 MiB, made a piece at a time.
@@ -595,12 +555,12 @@ TEST_F(Lv2Ui, ASettingsFileThatTookTheFrameworksReaderDownLeavesTheEditorOpening
     if (std::getenv("TVINNE_UI_INSTALLNING") != nullptr)
         GTEST_SKIP();
     const auto kor = [](const char* fall) {
-        return barnkorning("Lv2Ui.ChildOpensOverItsSettingsFile", {{"TVINNE_UI_INSTALLNING", fall}}, 60);
+        return tvtest::korBarn("Lv2Ui.ChildOpensOverItsSettingsFile", {{"TVINNE_UI_INSTALLNING", fall}}, 60);
     };
-    const Barn vanlig = kor("vanlig");
+    const tvtest::Barn vanlig = kor("vanlig");
     ASSERT_EQ(vanlig.status, 0) << "over an ordinary file";
     for (const char* fall : {"djup", "dtd", "komprimerad"}) {
-        const Barn b = kor(fall);
+        const tvtest::Barn b = kor(fall);
         EXPECT_FALSE(b.dodad) << fall << ": the editor did not open within 60 s";
         EXPECT_EQ(b.status, 0) << fall;
         std::printf("%s: peak %ld MiB, over an ordinary file %ld MiB\n", fall, b.maxKiB / 1024, vanlig.maxKiB / 1024);
