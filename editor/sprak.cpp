@@ -5,11 +5,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "plugin/files/filer.h"
-#include "plugin/state/tillstandstext.h"
+#include "plugin/state/tillstandsxml.h"
 
 using namespace juce;
 
@@ -135,17 +134,8 @@ Installning lasInstallning(const File& f)
     const auto* b = static_cast<const char*>(data.getData());
     if (data.getSize() == 0 || std::memchr(b, 0, data.getSize()) != nullptr)
         return ut;
-    const std::string text(b, data.getSize());
-    std::vector<std::string_view> namn;
-    if (!tvinne::tillstand::xmlGodkand(text.c_str(), kDjup, &namn, kDelar))
-        return ut;
-    // The framework pools every name in one sorted array, moving those after each new one:
-    // pooled in sorted order first, as the state's names are.
-    std::vector<Identifier> pool;
-    pool.reserve(namn.size());
-    for (const std::string_view n : namn)
-        pool.emplace_back(CharPointer_UTF8(n.data()), CharPointer_UTF8(n.data() + n.size()));
-    ut.dokument = parseXML(String::fromUTF8(text.data(), int(text.size())));
+    auto dok = tvinne::tillstand::lasKontrollerat(String::fromUTF8(b, int(data.getSize())), kDjup, kDelar);
+    ut.dokument = std::move(dok.rot);
     if (ut.dokument == nullptr || !ut.dokument->hasTagName(kRot))
         return ut;
 

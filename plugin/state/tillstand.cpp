@@ -93,19 +93,10 @@ bool TvinneProcessor::taTillstand(const void* data, int sizeInBytes)
         juce::String::fromUTF8(reinterpret_cast<const char*>(b + 8), std::min(n, sizeInBytes - 8));
     // The framework's parser reads past the end of text that is not UTF-8, loops on an
     // instruction before text, recurses once per level and expands what a DTD defines: a
-    // damaged or hostile chunk could take the host down with any of them.
-    std::vector<std::string_view> namn;
-    if (!tillstand::xmlGodkand(dokument.toRawUTF8(), kMaxDjup, &namn, kMaxDelar))
-        return false;
-    // The framework's string pool keeps every name in one sorted array and inserts a new one
-    // in its place, moving all that follow: met in the document's order, many names cost
-    // time quadratic in their number. Pooled here in sorted order, each new one has only the
-    // names pooled before this restore behind it. Held until the tree holds them.
-    std::vector<juce::Identifier> pool;
-    pool.reserve(namn.size());
-    for (const std::string_view n : namn)
-        pool.emplace_back(juce::CharPointer_UTF8(n.data()), juce::CharPointer_UTF8(n.data() + n.size()));
-    const std::unique_ptr<juce::XmlElement> xml = juce::parseXML(dokument);
+    // damaged or hostile chunk could take the host down with any of them. The names stay
+    // pooled until the tree holds them.
+    const tillstand::KontrolleratXml dok = tillstand::lasKontrollerat(dokument, kMaxDjup, kMaxDelar);
+    const std::unique_ptr<juce::XmlElement>& xml = dok.rot;
     const juce::Identifier typ = apvts.state.getType();
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(typ.toString()))
         return false;

@@ -1,5 +1,7 @@
 #include "plugin/state/tillstandsxml.h"
 
+#include "plugin/state/tillstandstext.h"
+
 #include <array>
 #include <string_view>
 
@@ -105,6 +107,19 @@ void skrivChunk(const juce::ValueTree& trad, juce::MemoryBlock& dest)
         ut.writeByte(0);
     }
     static_cast<uint32_t*>(dest.getData())[1] = juce::ByteOrder::swapIfBigEndian(uint32_t(dest.getSize() - 9));
+}
+
+KontrolleratXml lasKontrollerat(const juce::String& text, int maxDjup, size_t maxDelar)
+{
+    KontrolleratXml ut;
+    std::vector<std::string_view> namn;
+    if (!xmlGodkand(text.toRawUTF8(), maxDjup, &namn, maxDelar))
+        return ut;
+    ut.namn.reserve(namn.size());
+    for (const std::string_view n : namn)
+        ut.namn.emplace_back(juce::CharPointer_UTF8(n.data()), juce::CharPointer_UTF8(n.data() + n.size()));
+    ut.rot = juce::parseXML(text);
+    return ut;
 }
 
 } // namespace tvinne::tillstand
