@@ -133,25 +133,24 @@ void deactivate(LV2_Handle h)
 
 void connectPort(LV2_Handle h, uint32_t port, void* data)
 {
-    Instans* in = port == kSekvensIn ? hitta(h) : nullptr;
-    if (in != nullptr) {
+    Instans* in = hitta(h);
+    if (port == kSekvensIn) {
         in->vardens = static_cast<const LV2_Atom_Sequence*>(data);
         in->ansluten = data;
     }
-    ramverket().connect_port(hitta(h)->ramverk, port, data);
+    ramverket().connect_port(in->ramverk, port, data);
 }
 
 void run(LV2_Handle h, uint32_t frames)
 {
-    if (Instans* in = hitta(h)) {
-        const void* las = tvinne::lv2sekvens::vaktad(in->vardens, in->u, in->buffert.get(), in->ord, in->lage);
-        if (las != in->ansluten) {
-            in->ansluten = las;
-            ramverket().connect_port(in->ramverk, kSekvensIn, const_cast<void*>(las));
-        }
-        in->lage.klocka += frames;
+    Instans* in = hitta(h);
+    const void* las = tvinne::lv2sekvens::vaktad(in->vardens, in->u, in->buffert.get(), in->ord, in->lage);
+    if (las != in->ansluten) {
+        in->ansluten = las;
+        ramverket().connect_port(in->ramverk, kSekvensIn, const_cast<void*>(las));
     }
-    ramverket().run(hitta(h)->ramverk, frames);
+    in->lage.klocka += frames;
+    ramverket().run(in->ramverk, frames);
 }
 
 struct Hamtning {

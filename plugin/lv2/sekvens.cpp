@@ -206,7 +206,7 @@ double grovPosition(double q, double slagKvartar, bool spelar, double bpm, Vardl
     constexpr double kMarginal = 0.05;
     double ut = q;
     bool fortsatt = false;
-    if (lage.grov && lage.grovSpelar && spelar) {
+    if (lage.grovSpelar && spelar) {
         const double p =
             lage.grovSlag + double(lage.klocka - lage.grovKlocka) * lage.grovBpm / (60.0 * lage.sampleRate);
         if (p >= q - kMarginal && p <= q + slagKvartar + kMarginal) {
@@ -216,7 +216,6 @@ double grovPosition(double q, double slagKvartar, bool spelar, double bpm, Vardl
         }
     }
     if (!fortsatt) {
-        lage.grov = true;
         lage.grovSpelar = spelar;
         lage.grovSlag = ut;
         lage.grovKlocka = lage.klocka;

@@ -35,9 +35,8 @@ struct Vardlage {
     // position, also where it happens to be a whole beat within the bar's range.
     bool lopande = false;
     // The last position of a host that gives only whole beats (the beat within the bar and the
-    // beats before it), as handed on: the next one continues from it while it falls in the
-    // beat the host names.
-    bool grov = false;
+    // beats before it), as handed on, and whether the host played then: while it plays, the
+    // next one continues from it as long as it falls in the beat the host names.
     bool grovSpelar = false;
     double grovSlag = 0.0; // quarter notes
     double grovBpm = 0.0;
